@@ -1,0 +1,75 @@
+#pragma once
+// The asynchronous runtime: worker threads for tasks, a separate blocking pool, timers.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include <asio/associated_executor.hpp>
+#include <asio/async_result.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/thread_pool.hpp>
+#include <asio/use_awaitable.hpp>
+
+namespace shell {
+
+class Runtime {
+public:
+  explicit Runtime(std::size_t workers = 2, std::size_t blocking = 4);
+  ~Runtime();
+  Runtime(const Runtime &) = delete;
+  Runtime &operator=(const Runtime &) = delete;
+
+  asio::thread_pool::executor_type executor() { return workers_.get_executor(); }
+
+  // Starts a detached task on the workers; nobody waits for it.
+  void spawn(asio::awaitable<void> task) { asio::co_spawn(workers_, std::move(task), asio::detached); }
+
+  // Runs fn on the blocking pool and resumes the awaiting task on a worker with its result.
+  template <class T> asio::awaitable<T> blocking(std::function<T()> fn) {
+    auto &pool = blocking_;
+    co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(T)>(
+        [&pool, fn = std::move(fn)](auto handler) mutable {
+          asio::post(pool, [fn = std::move(fn), handler = std::move(handler)]() mutable {
+            T value = fn();
+            auto ex = asio::get_associated_executor(handler);
+            asio::post(ex, [handler = std::move(handler), value = std::move(value)]() mutable {
+              std::move(handler)(std::move(value));
+            });
+          });
+        },
+        asio::use_awaitable);
+  }
+
+  // A timed wait; holds no thread.
+  asio::awaitable<void> sleep(std::chrono::steady_clock::duration d);
+
+  // Stops accepting work and joins the threads.
+  void shutdown();
+
+private:
+  asio::thread_pool workers_;
+  asio::thread_pool blocking_;
+};
+
+// Awaits a value delivered through a callback, possibly from another thread; the task resumes on
+// its own executor. `start` receives a function to call exactly once with the value.
+template <class T>
+asio::awaitable<T> await_callback(std::function<void(std::function<void(T)>)> start) {
+  co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(T)>(
+      [start = std::move(start)](auto handler) mutable {
+        auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+        start([shared](T value) {
+          auto ex = asio::get_associated_executor(*shared);
+          asio::post(ex, [shared, value = std::move(value)]() mutable { std::move (*shared)(std::move(value)); });
+        });
+      },
+      asio::use_awaitable);
+}
+
+} // namespace shell
