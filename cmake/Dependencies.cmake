@@ -23,5 +23,6 @@ endif()
 
 # Asio, standalone, header-only.
 add_library(asio INTERFACE)
-target_compile_definitions(asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# asio does not detect coroutines for clang with libstdc++; both compilers here support them.
+target_compile_definitions(asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_HAS_CO_AWAIT=1)
 target_link_libraries(asio INTERFACE Threads::Threads)
