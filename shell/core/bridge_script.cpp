@@ -1,0 +1,86 @@
+// The shell's own page script.
+
+#include "shell/bridge_script.h"
+
+#include <nlohmann/json.hpp>
+
+namespace shell {
+
+namespace {
+
+std::string js_string(const std::string &text) {
+  return nlohmann::json(text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+constexpr const char *kBridge = R"JS(
+  var fetchFn = window.fetch.bind(window);
+  var stringify = JSON.stringify;
+  var parse = JSON.parse;
+  var encode = encodeURIComponent;
+  var PromiseFn = Promise;
+
+  var invoke = function (name, args) {
+    return new PromiseFn(function (resolve, reject) {
+      fetchFn(BASE + encode(String(name)), {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'Shell-Invoke-Key': KEY },
+        body: stringify(args === undefined ? {} : args)
+      }).then(function (response) {
+        return response.text().then(function (text) {
+          if (response.status === 200) resolve(parse(text));
+          else reject(text);
+        });
+      }).catch(reject);
+    });
+  };
+
+  Object.defineProperty(window, '__SHELL_IPC__', {
+    value: Object.freeze({ invoke: invoke }),
+    writable: false,
+    configurable: false,
+    enumerable: false
+  });
+
+  if (window !== window.top) return;
+
+  window.print = function () {
+    return invoke('plugin:webview|print', {});
+  };
+)JS";
+
+constexpr const char *kZoomKeys = R"JS(
+  var zoom = 1;
+  var askZoom = function (value) {
+    value = Math.min(10, Math.max(0.2, Math.round(value * 10) / 10));
+    invoke('plugin:webview|set_webview_zoom', { value: value }).then(function () {
+      zoom = value;
+    }, function () {});
+  };
+  window.addEventListener('keydown', function (event) {
+    if (!event.ctrlKey) return;
+    if (event.key === '-') askZoom(zoom - 0.2);
+    else if (event.key === '=' || event.key === '+') askZoom(zoom + 0.2);
+    else if (event.key === '0') askZoom(1);
+  });
+  window.addEventListener('wheel', function (event) {
+    if (!event.ctrlKey) return;
+    event.preventDefault();
+    if (event.deltaY < 0) askZoom(zoom + 0.2);
+    else if (event.deltaY > 0) askZoom(zoom - 0.2);
+  }, { capture: true, passive: false });
+)JS";
+
+} // namespace
+
+std::string bridge_script(const BridgeScriptOptions &options) {
+  std::string script = "(function () {\n  'use strict';\n";
+  script += "  var KEY = " + js_string(options.invoke_key) + ";\n";
+  script += "  var BASE = " + js_string(options.ipc_base) + ";\n";
+  script += kBridge;
+  if (options.zoom_keys)
+    script += kZoomKeys;
+  script += "})();\n";
+  return script;
+}
+
+} // namespace shell
