@@ -3,7 +3,7 @@
 #include <mutex>
 
 #ifdef SHELL_STDERR_LOG_SINK
-#include <spdlog/sinks/stderr_sinks.h>
+#include <spdlog/sinks/stdout_sinks.h>
 #endif
 
 namespace shell::log {
@@ -11,7 +11,8 @@ namespace shell::log {
 std::shared_ptr<spdlog::logger> target(const std::string &name) {
   static std::mutex mutex;
   std::lock_guard lock(mutex);
-  if (auto existing = spdlog::get(name)) return existing;
+  if (auto existing = spdlog::get(name))
+    return existing;
 #ifdef SHELL_STDERR_LOG_SINK
   auto logger = std::make_shared<spdlog::logger>(name, std::make_shared<spdlog::sinks::stderr_sink_mt>());
   logger->set_pattern("[%l] %n: %v");

@@ -8,7 +8,8 @@
 namespace shell {
 
 std::optional<std::filesystem::path> home_folder() {
-  if (const char *home = std::getenv("HOME"); home && *home) return std::filesystem::path(home);
+  if (const char *home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home);
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd entry{};
@@ -21,15 +22,18 @@ std::optional<std::filesystem::path> home_folder() {
 
 std::optional<std::filesystem::path> downloads_folder() {
   auto home = home_folder();
-  if (!home) return std::nullopt;
+  if (!home)
+    return std::nullopt;
   return *home / "Downloads";
 }
 
 std::filesystem::path proposed_download_destination(const std::string &suggested_name) {
-  if (auto folder = downloads_folder()) return *folder / suggested_name;
+  if (auto folder = downloads_folder())
+    return *folder / suggested_name;
   std::error_code ec;
   auto cwd = std::filesystem::current_path(ec);
-  if (!ec) return cwd / suggested_name;
+  if (!ec)
+    return cwd / suggested_name;
   return std::filesystem::path(suggested_name);
 }
 

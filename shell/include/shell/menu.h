@@ -7,7 +7,19 @@
 namespace shell {
 
 enum class PredefinedItem {
-  about, hide, hide_others, show_all, quit, undo, redo, cut, copy, paste, select_all, minimize, maximize,
+  about,
+  hide,
+  hide_others,
+  show_all,
+  quit,
+  undo,
+  redo,
+  cut,
+  copy,
+  paste,
+  select_all,
+  minimize,
+  maximize,
   close_window,
 };
 

@@ -2,6 +2,7 @@
 // The asynchronous runtime: worker threads for tasks, a separate blocking pool, timers.
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -9,11 +10,11 @@
 #include <asio/associated_executor.hpp>
 #include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
-#include <asio/this_coro.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
 
@@ -31,16 +32,23 @@ public:
   // Starts a detached task on the workers; nobody waits for it.
   void spawn(asio::awaitable<void> task) { asio::co_spawn(workers_, std::move(task), asio::detached); }
 
-  // Runs fn on the blocking pool and resumes the awaiting task on a worker with its result.
+  // Runs fn on the blocking pool and resumes the awaiting task on a worker with its result; an
+  // exception thrown by fn is rethrown in the task.
   template <class T> asio::awaitable<T> blocking(std::function<T()> fn) {
     auto &pool = blocking_;
-    co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(T)>(
+    co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr, T)>(
         [&pool, fn = std::move(fn)](auto handler) mutable {
           asio::post(pool, [fn = std::move(fn), handler = std::move(handler)]() mutable {
-            T value = fn();
+            std::exception_ptr error;
+            T value{};
+            try {
+              value = fn();
+            } catch (...) {
+              error = std::current_exception();
+            }
             auto ex = asio::get_associated_executor(handler);
-            asio::post(ex, [handler = std::move(handler), value = std::move(value)]() mutable {
-              std::move(handler)(std::move(value));
+            asio::post(ex, [handler = std::move(handler), error, value = std::move(value)]() mutable {
+              std::move(handler)(error, std::move(value));
             });
           });
         },
@@ -60,14 +68,14 @@ private:
 
 // Awaits a value delivered through a callback, possibly from another thread; the task resumes on
 // its own executor. `start` receives a function to call exactly once with the value.
-template <class T>
-asio::awaitable<T> await_callback(std::function<void(std::function<void(T)>)> start) {
+template <class T> asio::awaitable<T> await_callback(std::function<void(std::function<void(T)>)> start) {
   co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(T)>(
       [start = std::move(start)](auto handler) mutable {
         auto shared = std::make_shared<decltype(handler)>(std::move(handler));
         start([shared](T value) {
           auto ex = asio::get_associated_executor(*shared);
-          asio::post(ex, [shared, value = std::move(value)]() mutable { std::move (*shared)(std::move(value)); });
+          asio::post(ex,
+                     [shared, value = std::move(value)]() mutable { std::move (*shared)(std::move(value)); });
         });
       },
       asio::use_awaitable);

@@ -1,0 +1,104 @@
+#include "app_core.h"
+
+#include <random>
+
+#include "menu_bar.h"
+#include "web_window.h"
+
+namespace shell::detail {
+
+namespace {
+
+std::string random_key() {
+  std::random_device rd;
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string key;
+  for (int i = 0; i < 32; ++i)
+    key += digits[rd() % 16];
+  return key;
+}
+
+} // namespace
+
+AppCore::AppCore(Context ctx, ShellSettings s, CommandHandler handler, std::vector<MenuListener> listeners)
+    : context(std::move(ctx)), settings(std::move(s)), commands(std::move(handler)),
+      menu_listeners(std::move(listeners)), invoke_key(random_key()) {}
+
+AppCore::~AppCore() = default;
+
+Result<void> AppCore::add_component(std::unique_ptr<Component> component) {
+  App app = handle();
+  if (auto r = component->initialize(app); !r)
+    return r;
+  components.push_back(std::move(component));
+  return {};
+}
+
+Component *AppCore::find_component(std::string_view name) const {
+  for (const auto &c : components)
+    if (c->name() == name)
+      return c.get();
+  return nullptr;
+}
+
+std::string AppCore::start_url(const std::string &asset_or_url) const {
+  if (asset_or_url.find("://") != std::string::npos)
+    return asset_or_url;
+  std::string path = asset_or_url;
+  if (!path.empty() && path.front() == '/')
+    path.erase(0, 1);
+  return settings.asset_scheme + "://localhost/" + path;
+}
+
+void AppCore::window_destroyed(const std::string &label) {
+  auto it = windows.find(label);
+  if (it == windows.end())
+    return;
+  auto keep = it->second; // the window object outlives this call
+  windows.erase(it);
+  if (windows.empty())
+    request_exit(0);
+  g_idle_add(
+      [](gpointer p) -> gboolean {
+        delete static_cast<std::shared_ptr<gtk::WebWindow> *>(p);
+        return G_SOURCE_REMOVE;
+      },
+      new std::shared_ptr<gtk::WebWindow>(std::move(keep)));
+}
+
+void AppCore::emit_window_event(gtk::WebWindow &window, WindowEventKind kind) {
+  App app = handle();
+  for (const auto &c : components)
+    c->window_event(app, window, WindowEvent{kind});
+}
+
+void AppCore::menu_item_chosen(const std::string &id) {
+  App app = handle();
+  for (const auto &listener : menu_listeners)
+    listener(app, id);
+}
+
+void AppCore::request_exit(int status) {
+  if (exiting)
+    return;
+  exiting = true;
+  exit_status = status;
+  App app = handle();
+  for (const auto &c : components)
+    c->exit(app);
+  gtk_main_quit();
+}
+
+Result<void> AppCore::set_menu(Menu m) {
+  menu = std::move(m);
+  auto self = shared_from_this();
+  for (auto &[label, window] : windows) {
+    GtkWidget *bar = gtk::build_menu_bar(self, menu, window->gtk_window());
+    if (!bar)
+      return make_error("failed to build the menu");
+    window->set_menu_bar(bar);
+  }
+  return {};
+}
+
+} // namespace shell::detail

@@ -1,0 +1,66 @@
+#pragma once
+// The GTK application state behind every App handle.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/builder.h"
+
+namespace shell::gtk {
+class WebWindow;
+class MenuBarModel;
+} // namespace shell::gtk
+
+namespace shell::detail {
+
+class AppCore : public std::enable_shared_from_this<AppCore> {
+public:
+  AppCore(Context context, ShellSettings settings, CommandHandler commands,
+          std::vector<MenuListener> listeners);
+  ~AppCore();
+
+  App handle() { return App(shared_from_this()); }
+
+  Context context;
+  ShellSettings settings;
+  CommandHandler commands;
+  std::vector<MenuListener> menu_listeners;
+  Runtime runtime;
+
+  // The request key written into every page's bridge; fixed for the process.
+  std::string invoke_key;
+
+  WebKitWebContext *web_context = nullptr;
+  std::vector<std::unique_ptr<Component>> components; // in registration order
+  std::map<std::string, std::shared_ptr<gtk::WebWindow>> windows;
+  Menu menu;
+
+  // The running executable as it was at start (an update may move it later).
+  std::filesystem::path executable;
+
+  std::atomic<bool> restart_requested{false};
+  bool exiting = false;
+  int exit_status = 0;
+
+  // Main thread.
+  Result<void> add_component(std::unique_ptr<Component> component);
+  Component *find_component(std::string_view name) const;
+  Result<std::shared_ptr<Window>> create_window(WindowOptions options);
+  void window_destroyed(const std::string &label);
+  void emit_window_event(gtk::WebWindow &window, WindowEventKind kind);
+  void menu_item_chosen(const std::string &id);
+  void request_exit(int status);
+  Result<void> set_menu(Menu m);
+  std::string start_url(const std::string &asset_or_url) const;
+};
+
+} // namespace shell::detail

@@ -1,0 +1,100 @@
+// Component adapters that connect the shell's platform-free components to the running app.
+#include "shell/components.h"
+
+#include "app_core.h"
+#include "shell/app.h"
+#include "shell/window_state/config_folder.h"
+#include "shell/window_state/window_state_component.h"
+#include "web_window.h"
+
+namespace shell {
+
+namespace {
+
+class OpenerComponent final : public Component {
+public:
+  explicit OpenerComponent(opener::OpenerSettings settings) : settings_(std::move(settings)) {}
+  std::string name() const override { return "opener"; }
+  Result<void> open(const std::string &target) const {
+    return opener::open_with_default_handler(target, settings_.program);
+  }
+
+private:
+  opener::OpenerSettings settings_;
+};
+
+class WindowStateAdapter final : public Component {
+public:
+  explicit WindowStateAdapter(window_state::WindowStateSettings settings) : state_(std::move(settings)) {}
+
+  std::string name() const override { return "window-state"; }
+
+  Result<void> initialize(App &app) override {
+    folder_ =
+        window_state::config_folder(app.context().config.identifier, window_state::process_environment());
+    state_.load(folder_);
+    return {};
+  }
+
+  void window_created(App &, Window &window) override { state_.on_window_created(window.geometry()); }
+
+  void window_event(App &, Window &window, const WindowEvent &event) override {
+    WindowGeometry &g = window.geometry();
+    switch (event.kind) {
+    case WindowEventKind::moved:
+      if (auto p = g.outer_position())
+        state_.on_moved(g, *p);
+      break;
+    case WindowEventKind::resized:
+      if (auto s = g.inner_size())
+        state_.on_resized(g, *s);
+      break;
+    case WindowEventKind::close_requested:
+      state_.on_close_requested(g);
+      break;
+    case WindowEventKind::destroyed:
+      break;
+    }
+  }
+
+  void exit(App &app) override {
+    auto open = open_windows(app);
+    state_.on_exit(open, folder_);
+  }
+
+  bool command(App &app, const CommandCall &call, const Responder &reply) override {
+    auto open = open_windows(app);
+    return state_.command(call, reply, open, folder_);
+  }
+
+private:
+  static std::vector<WindowGeometry *> open_windows(App &app) {
+    std::vector<WindowGeometry *> out;
+    for (auto &[label, w] : app.core()->windows)
+      if (w->gtk_window())
+        out.push_back(&w->geometry());
+    return out;
+  }
+
+  window_state::WindowStateComponent state_;
+  std::optional<std::filesystem::path> folder_;
+};
+
+} // namespace
+
+std::unique_ptr<Component> make_opener_component(opener::OpenerSettings settings) {
+  return std::make_unique<OpenerComponent>(std::move(settings));
+}
+
+std::unique_ptr<Component> make_window_state_component(window_state::WindowStateSettings settings) {
+  return std::make_unique<WindowStateAdapter>(std::move(settings));
+}
+
+Result<void> open_external(const App &app, const std::string &target) {
+  auto *opener = dynamic_cast<OpenerComponent *>(app.component("opener"));
+  if (!opener)
+    return make_error("the opener component is not registered");
+  return opener->open(target);
+}
+
+} // namespace shell

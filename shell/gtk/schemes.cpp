@@ -1,0 +1,183 @@
+#include "schemes.h"
+
+#include <libsoup/soup.h>
+
+#include "app_core.h"
+#include "shell/assets.h"
+#include "shell/bridge_script.h"
+#include "shell/command_gate.h"
+#include "web_window.h"
+
+namespace shell::gtk {
+
+namespace {
+
+struct SchemeData {
+  std::weak_ptr<detail::AppCore> core;
+  std::shared_ptr<CommandGate> gate;
+};
+
+std::string read_body(WebKitURISchemeRequest *request) {
+  std::string out;
+  GInputStream *stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!stream)
+    return out;
+  char buffer[4096];
+  gssize n;
+  while ((n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr)) > 0)
+    out.append(buffer, static_cast<std::size_t>(n));
+  g_object_unref(stream);
+  return out;
+}
+
+void finish(WebKitURISchemeRequest *request, int status, const std::string &body, const char *content_type,
+            const std::string &allow_origin) {
+  GBytes *bytes = g_bytes_new(body.data(), body.size());
+  GInputStream *stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse *response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, content_type);
+  SoupMessageHeaders *headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (!allow_origin.empty()) {
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", allow_origin.c_str());
+    soup_message_headers_append(headers, "Access-Control-Allow-Headers", "Content-Type, Shell-Invoke-Key");
+    soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST, OPTIONS");
+    soup_message_headers_append(headers, "Vary", "Origin");
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void on_asset_request(WebKitURISchemeRequest *request, gpointer data) {
+  auto *scheme = static_cast<SchemeData *>(data);
+  auto core = scheme->core.lock();
+  const char *path = webkit_uri_scheme_request_get_path(request);
+  std::optional<LocalResponse> found;
+  if (core && core->context.assets)
+    found = serve_local_request(*core->context.assets, path ? path : "");
+  if (!found) {
+    GError *error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  std::string body(found->body.begin(), found->body.end());
+  finish(request, 200, body, std::string(found->mime_type).c_str(), "");
+}
+
+std::optional<std::string> header(SoupMessageHeaders *headers, const char *name) {
+  if (!headers)
+    return std::nullopt;
+  const char *v = soup_message_headers_get_one(headers, name);
+  if (!v)
+    return std::nullopt;
+  return std::string(v);
+}
+
+void on_ipc_request(WebKitURISchemeRequest *request, gpointer data) {
+  auto *scheme = static_cast<SchemeData *>(data);
+  auto core = scheme->core.lock();
+  if (!core)
+    return;
+  SoupMessageHeaders *headers = webkit_uri_scheme_request_get_http_headers(request);
+  const std::optional<std::string> origin = header(headers, "Origin");
+  const std::optional<std::string> key = header(headers, std::string(kInvokeKeyHeader).c_str());
+  const std::optional<std::string> content_type = header(headers, "Content-Type");
+  const char *method = webkit_uri_scheme_request_get_http_method(request);
+  const char *uri = webkit_uri_scheme_request_get_uri(request);
+  const std::string body = read_body(request);
+  WebWindow *window = window_of_view(webkit_uri_scheme_request_get_web_view(request));
+  const std::string label = window ? window->label() : std::string();
+
+  IpcRequest ipc;
+  ipc.method = method ? method : "";
+  ipc.uri = uri ? uri : "";
+  if (origin)
+    ipc.origin = *origin;
+  if (key)
+    ipc.invoke_key = *key;
+  if (content_type)
+    ipc.content_type = *content_type;
+  ipc.body = body;
+  ipc.window_label = label;
+  ipc.webview_label = label;
+
+  const GateDecision decision = scheme->gate->decide(ipc);
+  if (std::holds_alternative<gate::Dropped>(decision))
+    return; // no answer at all
+  const std::string allow_origin = origin.value_or("");
+  if (std::holds_alternative<gate::Preflight>(decision)) {
+    finish(request, 204, "", "text/plain", allow_origin);
+    return;
+  }
+
+  g_object_ref(request);
+  std::weak_ptr<detail::AppCore> weak = core;
+  Responder reply([weak, request, allow_origin](bool ok, std::string payload) {
+    auto done = [request, allow_origin, ok, payload = std::move(payload)] {
+      finish(request, ok ? 200 : 400, payload, ok ? "application/json" : "text/plain", allow_origin);
+      g_object_unref(request);
+    };
+    if (auto c = weak.lock())
+      c->handle().run_on_main(std::move(done));
+    else
+      g_object_unref(request);
+  });
+
+  App app = core->handle();
+  dispatch(
+      decision, reply,
+      [&](const CommandCall &call, const Responder &r) {
+        return core->commands && core->commands(app, call, r);
+      },
+      [&](std::string_view group, const CommandCall &call, const Responder &r) -> std::optional<bool> {
+        Component *component = core->find_component(group);
+        if (!component)
+          return std::nullopt;
+        return component->command(app, call, r);
+      });
+}
+
+} // namespace
+
+Result<void> install_schemes(const std::shared_ptr<detail::AppCore> &core) {
+  core->web_context = webkit_web_context_new();
+  if (!core->web_context)
+    return make_error("failed to create the web context");
+  GateSettings settings;
+  settings.asset_scheme = core->settings.asset_scheme;
+  settings.invoke_key = core->invoke_key;
+  settings.ipc_base = core->settings.ipc_scheme + "://localhost/";
+  auto *data = new SchemeData{core, std::make_shared<CommandGate>(settings, core->context.authority)};
+
+  WebKitSecurityManager *security = webkit_web_context_get_security_manager(core->web_context);
+  for (const std::string &name : {core->settings.asset_scheme, core->settings.ipc_scheme}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
+  }
+  webkit_web_context_register_uri_scheme(core->web_context, core->settings.asset_scheme.c_str(),
+                                         on_asset_request, data, nullptr);
+  webkit_web_context_register_uri_scheme(core->web_context, core->settings.ipc_scheme.c_str(), on_ipc_request,
+                                         data, nullptr);
+  g_signal_connect(core->web_context, "download-started",
+                   G_CALLBACK(+[](WebKitWebContext *, WebKitDownload *download, gpointer) {
+                     if (WebWindow *w = window_of_view(webkit_download_get_web_view(download)))
+                       w->download_started(download);
+                   }),
+                   nullptr);
+  return {};
+}
+
+std::string page_bridge_script(const detail::AppCore &core, bool zoom_keys) {
+  BridgeScriptOptions options;
+  options.invoke_key = core.invoke_key;
+  options.ipc_base = core.settings.ipc_scheme + "://localhost/";
+  options.zoom_keys = zoom_keys;
+  return bridge_script(options);
+}
+
+} // namespace shell::gtk

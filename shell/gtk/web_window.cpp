@@ -1,0 +1,316 @@
+#include "web_window.h"
+
+#include <cstdint>
+
+#include "app_core.h"
+#include "gtk_window_geometry.h"
+#include "shell/paths.h"
+
+namespace shell::gtk {
+
+namespace {
+
+constexpr const char *kWindowKey = "shell-web-window";
+
+std::string uri_to_path(const char *uri) {
+  if (!uri)
+    return {};
+  gchar *path = g_filename_from_uri(uri, nullptr, nullptr);
+  if (!path)
+    return uri;
+  std::string out = path;
+  g_free(path);
+  return out;
+}
+
+struct DownloadState {
+  WebWindow *window;
+  std::string url;
+  bool failed = false;
+};
+
+} // namespace
+
+WebWindow::WebWindow(std::weak_ptr<detail::AppCore> app, WindowOptions options)
+    : app_(std::move(app)), options_(std::move(options)) {}
+
+WebWindow::~WebWindow() = default;
+
+WindowGeometry &WebWindow::geometry() {
+  if (!geometry_)
+    geometry_ = std::make_unique<GtkWindowGeometry>(*this);
+  return *geometry_;
+}
+
+Result<void> WebWindow::build(WebKitWebContext *context, const std::string &bridge_script,
+                              const std::string &start_url) {
+  WebKitUserContentManager *content = webkit_user_content_manager_new();
+  // The shell's own script comes first, then the window's scripts.
+  auto add_script = [&](const std::string &source, bool main_frame_only) {
+    WebKitUserScript *script = webkit_user_script_new(
+        source.c_str(),
+        main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  };
+  add_script(bridge_script, false);
+  for (const auto &s : options_.scripts)
+    add_script(s.source, s.main_frame_only);
+
+  view_ = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  if (!view_)
+    return make_error("failed to create the web view");
+  g_object_set_data(G_OBJECT(view_), kWindowKey, this);
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, options_.title.c_str());
+  gtk_window_set_default_size(window_, static_cast<int>(options_.inner_size.width),
+                              static_cast<int>(options_.inner_size.height));
+  if (options_.min_inner_size) {
+    GdkGeometry hints{};
+    hints.min_width = static_cast<int>(options_.min_inner_size->width);
+    hints.min_height = static_cast<int>(options_.min_inner_size->height);
+    gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  if (options_.center)
+    gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+
+  box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window_), box_);
+  gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
+
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view_, "notify::title", G_CALLBACK(on_title), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+
+  webkit_web_view_load_uri(view_, start_url.c_str());
+  return {};
+}
+
+void WebWindow::show() {
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void WebWindow::set_menu_bar(GtkWidget *bar) {
+  if (menu_bar_)
+    gtk_widget_destroy(menu_bar_);
+  menu_bar_ = bar;
+  if (!bar)
+    return;
+  gtk_box_pack_start(GTK_BOX(box_), bar, FALSE, FALSE, 0);
+  if (gtk_widget_get_visible(GTK_WIDGET(window_)))
+    gtk_widget_show_all(bar);
+}
+
+std::string WebWindow::title() const {
+  const char *t = window_ ? gtk_window_get_title(window_) : nullptr;
+  return t ? t : "";
+}
+
+void WebWindow::eval(const std::string &script) {
+  if (!view_)
+    return;
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+Result<void> WebWindow::navigate(const std::string &url) {
+  if (!view_)
+    return make_error("the web view is gone");
+  webkit_web_view_load_uri(view_, url.c_str());
+  return {};
+}
+
+std::string WebWindow::url() const {
+  const char *u = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+  return u ? u : "";
+}
+
+Result<void> WebWindow::print() {
+  if (!view_)
+    return make_error("the web view is gone");
+  WebKitPrintOperation *op = webkit_print_operation_new(view_);
+  webkit_print_operation_run_dialog(op, window_);
+  g_object_unref(op);
+  return {};
+}
+
+Result<void> WebWindow::set_fullscreen(bool on) {
+  if (!window_)
+    return make_error("the window is gone");
+  if (on)
+    gtk_window_fullscreen(window_);
+  else
+    gtk_window_unfullscreen(window_);
+  return {};
+}
+
+Result<void> WebWindow::close() {
+  if (!window_)
+    return make_error("the window is gone");
+  gtk_window_close(window_);
+  return {};
+}
+
+void WebWindow::set_zoom(double level) {
+  if (view_)
+    webkit_web_view_set_zoom_level(view_, level);
+}
+
+double WebWindow::zoom() const {
+  return view_ ? webkit_web_view_get_zoom_level(view_) : 1.0;
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView *, WebKitPolicyDecision *decision,
+                                     WebKitPolicyDecisionType type, gpointer data) {
+  auto *self = static_cast<WebWindow *>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  auto *nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction *action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  const char *uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string url = uri ? uri : "";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // The shell makes no second window: the request is reported and refused.
+    if (self->options_.on_new_window)
+      self->options_.on_new_window(url);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (self->options_.on_navigation && !self->options_.on_navigation(url)) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+GtkWidget *WebWindow::on_create(WebKitWebView *, WebKitNavigationAction *action, gpointer data) {
+  auto *self = static_cast<WebWindow *>(data);
+  const char *uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (self->options_.on_new_window)
+    self->options_.on_new_window(uri ? uri : "");
+  return nullptr;
+}
+
+void WebWindow::on_title(GObject *, GParamSpec *, gpointer data) {
+  auto *self = static_cast<WebWindow *>(data);
+  const char *t = webkit_web_view_get_title(self->view_);
+  if (self->options_.on_title_changed)
+    self->options_.on_title_changed(*self, t ? t : "");
+}
+
+gboolean WebWindow::on_delete(GtkWidget *, GdkEvent *, gpointer data) {
+  auto *self = static_cast<WebWindow *>(data);
+  if (auto app = self->app_.lock())
+    app->emit_window_event(*self, WindowEventKind::close_requested);
+  return FALSE;
+}
+
+void WebWindow::on_destroy(GtkWidget *, gpointer data) {
+  auto *self = static_cast<WebWindow *>(data);
+  auto app = self->app_.lock();
+  if (app)
+    app->emit_window_event(*self, WindowEventKind::destroyed);
+  if (self->view_)
+    g_object_set_data(G_OBJECT(self->view_), kWindowKey, nullptr);
+  self->view_ = nullptr;
+  self->window_ = nullptr;
+  self->menu_bar_ = nullptr;
+  if (app)
+    app->window_destroyed(self->options_.label); // may release *self
+}
+
+gboolean WebWindow::on_state(GtkWidget *, GdkEventWindowState *event, gpointer data) {
+  auto *self = static_cast<WebWindow *>(data);
+  self->fullscreen_ = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
+  self->maximized_ = event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
+  self->minimized_ = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
+  return FALSE;
+}
+
+gboolean WebWindow::on_configure(GtkWidget *, GdkEventConfigure *event, gpointer data) {
+  auto *self = static_cast<WebWindow *>(data);
+  auto app = self->app_.lock();
+  if (!app)
+    return FALSE;
+  const bool moved = event->x != self->last_x_ || event->y != self->last_y_;
+  const bool resized = event->width != self->last_w_ || event->height != self->last_h_;
+  self->last_x_ = event->x;
+  self->last_y_ = event->y;
+  self->last_w_ = event->width;
+  self->last_h_ = event->height;
+  if (moved)
+    app->emit_window_event(*self, WindowEventKind::moved);
+  if (resized)
+    app->emit_window_event(*self, WindowEventKind::resized);
+  return FALSE;
+}
+
+void WebWindow::download_started(WebKitDownload *download) {
+  auto *state = new DownloadState{this, {}, false};
+  const char *uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  state->url = uri ? uri : "";
+  g_object_set_data_full(G_OBJECT(download), "shell-download", state,
+                         [](gpointer p) { delete static_cast<DownloadState *>(p); });
+
+  g_signal_connect(download, "decide-destination",
+                   G_CALLBACK(+[](WebKitDownload *d, gchar *suggested, gpointer) -> gboolean {
+                     auto *st =
+                         static_cast<DownloadState *>(g_object_get_data(G_OBJECT(d), "shell-download"));
+                     DownloadEvent event;
+                     event.kind = DownloadEvent::Kind::requested;
+                     event.url = st->url;
+                     event.destination = proposed_download_destination(suggested ? suggested : "");
+                     bool go_on = true;
+                     if (st->window->options_.on_download)
+                       go_on = st->window->options_.on_download(*st->window, event);
+                     if (!go_on) {
+                       webkit_download_cancel(d);
+                       return TRUE;
+                     }
+                     gchar *dest_uri = g_filename_to_uri(event.destination.c_str(), nullptr, nullptr);
+                     if (dest_uri) {
+                       webkit_download_set_destination(d, dest_uri);
+                       g_free(dest_uri);
+                     } else {
+                       webkit_download_cancel(d);
+                     }
+                     return TRUE;
+                   }),
+                   nullptr);
+  g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload *d, GError *, gpointer) {
+                     auto *st =
+                         static_cast<DownloadState *>(g_object_get_data(G_OBJECT(d), "shell-download"));
+                     st->failed = true;
+                   }),
+                   nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload *d, gpointer) {
+                     auto *st =
+                         static_cast<DownloadState *>(g_object_get_data(G_OBJECT(d), "shell-download"));
+                     DownloadEvent event;
+                     event.kind = DownloadEvent::Kind::finished;
+                     event.url = st->url;
+                     const char *dest = webkit_download_get_destination(d);
+                     if (dest)
+                       event.path = uri_to_path(dest);
+                     event.success = !st->failed;
+                     if (st->window->options_.on_download)
+                       st->window->options_.on_download(*st->window, event);
+                   }),
+                   nullptr);
+}
+
+WebWindow *window_of_view(WebKitWebView *view) {
+  return view ? static_cast<WebWindow *>(g_object_get_data(G_OBJECT(view), kWindowKey)) : nullptr;
+}
+
+} // namespace shell::gtk

@@ -1,0 +1,78 @@
+#pragma once
+// shell::Window over a GtkWindow holding a menu bar and a WebKitWebView.
+
+#include <climits>
+#include <memory>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/window.h"
+
+namespace shell::detail {
+class AppCore;
+}
+
+namespace shell::gtk {
+
+class WebWindow : public Window {
+public:
+  WebWindow(std::weak_ptr<detail::AppCore> app, WindowOptions options);
+  ~WebWindow() override;
+
+  // Creates the widgets; call once, then show().
+  Result<void> build(WebKitWebContext *context, const std::string &bridge_script,
+                     const std::string &start_url);
+  void show();
+  void set_menu_bar(GtkWidget *bar); // takes a floating reference; replaces the old bar
+
+  std::string label() const override { return options_.label; }
+  std::string title() const override;
+  void eval(const std::string &script) override;
+  Result<void> navigate(const std::string &url) override;
+  std::string url() const override;
+  Result<void> print() override;
+  Result<void> set_fullscreen(bool on) override;
+  bool is_fullscreen() const override { return fullscreen_; }
+  Result<void> close() override;
+  void set_zoom(double level) override;
+  double zoom() const override;
+  WindowGeometry &geometry() override;
+
+  GtkWindow *gtk_window() const { return window_; }
+  WebKitWebView *web_view() const { return view_; }
+  const WindowOptions &options() const { return options_; }
+  bool is_maximized() const { return maximized_; }
+  bool is_minimized() const { return minimized_; }
+
+  // Downloads are reported by the web context; it hands them to the window that started them.
+  void download_started(WebKitDownload *download);
+
+private:
+  static gboolean on_decide_policy(WebKitWebView *, WebKitPolicyDecision *, WebKitPolicyDecisionType,
+                                   gpointer);
+  static GtkWidget *on_create(WebKitWebView *, WebKitNavigationAction *, gpointer);
+  static void on_title(GObject *, GParamSpec *, gpointer);
+  static gboolean on_delete(GtkWidget *, GdkEvent *, gpointer);
+  static void on_destroy(GtkWidget *, gpointer);
+  static gboolean on_state(GtkWidget *, GdkEventWindowState *, gpointer);
+  static gboolean on_configure(GtkWidget *, GdkEventConfigure *, gpointer);
+
+  std::weak_ptr<detail::AppCore> app_;
+  WindowOptions options_;
+  GtkWindow *window_ = nullptr;
+  GtkWidget *box_ = nullptr;
+  GtkWidget *menu_bar_ = nullptr;
+  WebKitWebView *view_ = nullptr;
+  bool fullscreen_ = false;
+  bool maximized_ = false;
+  bool minimized_ = false;
+  int last_x_ = INT32_MIN, last_y_ = INT32_MIN, last_w_ = -1, last_h_ = -1;
+  std::unique_ptr<WindowGeometry> geometry_;
+};
+
+// The window that owns a web view, or null.
+WebWindow *window_of_view(WebKitWebView *view);
+
+} // namespace shell::gtk

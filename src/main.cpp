@@ -1,0 +1,5 @@
+#include "lib/baslat.h"
+
+int main() {
+  kovrem::run();
+}
