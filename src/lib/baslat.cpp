@@ -76,6 +76,7 @@ void run() {
   if (!uygulama)
     olumcul("Kovrem başlatılamadı: " + uygulama.error().debug_text());
   (*uygulama)->run([](shell::App &, shell::RunEvent) {});
+  std::abort(); // not reached: the event loop ends the process
 }
 
 } // namespace kovrem
