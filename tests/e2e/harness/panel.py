@@ -73,7 +73,8 @@ class PanelServer:
     """An HTTP(S) server on host:port with a routing table that tests fill.
 
     route(path, body, status=..., content_type=..., headers=..., method=...) registers a fixed answer;
-    route(path, handler=fn) calls fn(Request) -> Response for each request. Unknown paths get 404.
+    route(path, handler=fn) calls fn(Request) -> Response for each request (a handler that raises
+    drops the connection without an answer). Unknown paths get 404.
     Every request is kept in .requests (reports posted to /__report go to .reports instead), every
     accepted connection in .connections. stop() closes the port (the panel is down); start() opens it.
     """
@@ -94,7 +95,9 @@ class PanelServer:
             if json_body is not None:
                 body, content_type = json.dumps(json_body), content_type or "application/json"
             if content_type is None:
-                content_type = mimetypes.guess_type(path)[0] or "text/html; charset=utf-8"
+                guessed, encoding = mimetypes.guess_type(path)
+                content_type = ("application/gzip" if encoding == "gzip" else guessed) or \
+                    "text/html; charset=utf-8"
             fixed_headers = {"Content-Type": content_type, **(headers or {})}
 
             def handler(_request, status=status, body=body):
@@ -178,6 +181,8 @@ class _Server(ThreadingHTTPServer):
 
     def __init__(self, address, handler, panel, context):
         self.panel, self.context = panel, context
+        if ":" in address[0]:
+            self.address_family = socket.AF_INET6
         super().__init__(address, handler)
 
     def finish_request(self, request, client_address):

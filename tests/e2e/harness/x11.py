@@ -102,7 +102,7 @@ class Window:
     # --- acting ---
 
     def activate(self):
-        run("xdotool", "windowactivate", "--sync", str(self.wid))
+        run("xdotool", "windowactivate" if _wm_running() else "windowfocus", "--sync", str(self.wid))
 
     def key(self, *keys):
         """Key presses as a user types them (xdotool names: "ctrl+plus", "F11", "Return")."""
