@@ -4,6 +4,7 @@
 
 #include "app_core.h"
 #include "gtk_window_geometry.h"
+#include "shell/log.h"
 #include "shell/paths.h"
 
 namespace shell::gtk {
@@ -85,6 +86,12 @@ Result<void> WebWindow::build(WebKitWebContext *context, const std::string &brid
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(on_title), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView *view, WebKitLoadEvent event, gpointer) {
+                     if (event != WEBKIT_LOAD_FINISHED) return;
+                     const char *uri = webkit_web_view_get_uri(view);
+                     log::target("shell")->info("load finished: {}", uri ? uri : "");
+                   }),
+                   nullptr);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
