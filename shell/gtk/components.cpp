@@ -3,6 +3,8 @@
 
 #include "app_core.h"
 #include "shell/app.h"
+#include "shell/updater/download_and_install.h"
+#include "shell/updater/updater.h"
 #include "shell/window_state/config_folder.h"
 #include "shell/window_state/window_state_component.h"
 #include "web_window.h"
@@ -80,7 +82,53 @@ private:
   std::optional<std::filesystem::path> folder_;
 };
 
+class UpdaterComponent final : public Component {
+public:
+  std::string name() const override { return "updater"; }
+
+  Result<void> initialize(App &app) override {
+    const auto &entries = app.context().config.components;
+    auto entry = entries.find("updater");
+    auto made = updater::Updater::from_settings(entry == entries.end() ? nlohmann::json() : entry->second,
+                                                app.context().package.version);
+    if (!made)
+      return made.error();
+    updater_.emplace(std::move(*made));
+    identifier_ = app.context().config.identifier;
+    return {};
+  }
+
+  const updater::Updater &updater() const { return *updater_; }
+  const std::string &identifier() const { return identifier_; }
+
+private:
+  std::optional<updater::Updater> updater_;
+  std::string identifier_;
+};
+
+const UpdaterComponent *registered_updater(const App &app) {
+  return dynamic_cast<const UpdaterComponent *>(app.component("updater"));
+}
+
 } // namespace
+
+std::unique_ptr<Component> make_updater_component() {
+  return std::make_unique<UpdaterComponent>();
+}
+
+Result<std::optional<updater::UpdateOffer>> check_for_update(const App &app) {
+  const UpdaterComponent *u = registered_updater(app);
+  if (!u)
+    return make_error("the updater component is not registered");
+  return u->updater().check();
+}
+
+Result<void> download_and_install_update(const App &app, const updater::UpdateOffer &offer) {
+  const UpdaterComponent *u = registered_updater(app);
+  if (!u)
+    return make_error("the updater component is not registered");
+  return updater::download_and_install(offer, u->updater().settings().pubkey, u->identifier());
+}
 
 std::unique_ptr<Component> make_opener_component(opener::OpenerSettings settings) {
   return std::make_unique<OpenerComponent>(std::move(settings));

@@ -1,5 +1,7 @@
 #include "lib/kurulum.h"
 
+#include "shell/components.h"
+
 namespace kovrem {
 
 shell::WindowOptions ana_pencere_ayarlari() {
@@ -15,6 +17,8 @@ shell::WindowOptions ana_pencere_ayarlari() {
 }
 
 shell::Result<void> kurulum(shell::App &uygulama) {
+  if (auto guncelleyici = uygulama.register_component(shell::make_updater_component()); !guncelleyici)
+    return guncelleyici.error();
   auto pencere = uygulama.create_window(ana_pencere_ayarlari());
   if (!pencere)
     return pencere.error();

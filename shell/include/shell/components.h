@@ -2,9 +2,11 @@
 // The shell's components, ready to register with a Builder or a running App.
 
 #include <memory>
+#include <optional>
 
 #include "shell/component.h"
 #include "shell/opener.h"
+#include "shell/updater/update_offer.h"
 #include "shell/window_state/window_state_settings.h"
 
 namespace shell {
@@ -13,6 +15,15 @@ class App;
 
 std::unique_ptr<Component> make_opener_component(opener::OpenerSettings settings);
 std::unique_ptr<Component> make_window_state_component(window_state::WindowStateSettings settings);
+
+// The updater: reads its settings from the context's component entry "updater" when it is
+// registered; registration fails on settings of the wrong form.
+std::unique_ptr<Component> make_updater_component();
+
+// *Check for an update* with the registered updater. Blocks: run it on the blocking pool.
+Result<std::optional<updater::UpdateOffer>> check_for_update(const App &app);
+// *Download and install* the offer with the registered updater. Blocks.
+Result<void> download_and_install_update(const App &app, const updater::UpdateOffer &offer);
 
 // The opener of a running app ("opener" component). Main thread or any thread.
 Result<void> open_external(const App &app, const std::string &target);
