@@ -22,8 +22,10 @@ function(kovrem_unit_test)
   target_include_directories(${ARG_NAME} PRIVATE "${CMAKE_SOURCE_DIR}")
   target_compile_definitions(${ARG_NAME} PRIVATE
     KOVREM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KOVREM_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  include(GoogleTest)
-  gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+  # One CTest test per executable: a process per case costs more than the cases themselves
+  # under the sanitizers.
+  add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS unit TIMEOUT 600)
 endfunction()
 
 # kovrem_fuzz_target(NAME <target> SOURCES ... [LIBS ...]): a libFuzzer executable; CTest runs it

@@ -55,6 +55,7 @@ public:
   Result<void> add_component(std::unique_ptr<Component> component);
   Component *find_component(std::string_view name) const;
   Result<std::shared_ptr<Window>> create_window(WindowOptions options);
+  void set_default_icon(gtk::WebWindow &window) const;
   void window_destroyed(const std::string &label);
   void emit_window_event(gtk::WebWindow &window, WindowEventKind kind);
   void menu_item_chosen(const std::string &id);

@@ -122,6 +122,20 @@ Result<std::unique_ptr<Application>> Builder::build(Context context) && {
 
 namespace shell::detail {
 
+void AppCore::set_default_icon(gtk::WebWindow &window) const {
+  const Icon &icon = context.default_window_icon;
+  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() < std::size_t{icon.width} * icon.height * 4)
+    return;
+  // The pixels are static data: the pixbuf only borrows them.
+  GdkPixbuf *pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                               static_cast<int>(icon.width), static_cast<int>(icon.height),
+                                               static_cast<int>(icon.width * 4), nullptr, nullptr);
+  if (!pixbuf)
+    return;
+  gtk_window_set_icon(window.gtk_window(), pixbuf);
+  g_object_unref(pixbuf);
+}
+
 Result<std::shared_ptr<Window>> AppCore::create_window(WindowOptions options) {
   if (options.label.empty())
     return make_error("a window needs a label");
@@ -133,6 +147,7 @@ Result<std::shared_ptr<Window>> AppCore::create_window(WindowOptions options) {
   if (auto r = window->build(web_context, gtk::page_bridge_script(*this, zoom), url); !r)
     return r.error();
   windows[window->label()] = window;
+  set_default_icon(*window);
   App app = handle();
   for (const auto &c : components)
     c->window_created(app, *window);
