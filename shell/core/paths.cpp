@@ -1,5 +1,6 @@
 #include "shell/paths.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -7,17 +8,44 @@
 
 namespace shell {
 
-std::optional<std::filesystem::path> home_folder() {
-  if (const char *home = std::getenv("HOME"); home && *home)
-    return std::filesystem::path(home);
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd entry{};
-  passwd *found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-      *found->pw_dir)
+namespace {
+
+std::optional<std::filesystem::path> home_from_user_database() {
+  long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 1024);
+  for (;;) {
+    passwd entry{};
+    passwd *found = nullptr;
+    int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error != 0 || found == nullptr || found->pw_dir == nullptr || *found->pw_dir == '\0')
+      return std::nullopt;
     return std::filesystem::path(found->pw_dir);
-  return std::nullopt;
+  }
+}
+
+} // namespace
+
+EnvironmentLookup process_environment() {
+  return [](const char *name) -> std::optional<std::string> {
+    const char *value = std::getenv(name);
+    if (value == nullptr)
+      return std::nullopt;
+    return std::string(value);
+  };
+}
+
+std::optional<std::filesystem::path> home_folder(const EnvironmentLookup &environment) {
+  if (auto home = environment("HOME"); home && !home->empty())
+    return std::filesystem::path(*home);
+  return home_from_user_database();
+}
+
+std::optional<std::filesystem::path> home_folder() {
+  return home_folder(process_environment());
 }
 
 std::optional<std::filesystem::path> downloads_folder() {

@@ -2,12 +2,20 @@
 // Well-known folders of the user.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace shell {
 
-// HOME when set and not empty, else the account's home folder from the user database.
+// Looks up an environment variable; nullopt when it is not set.
+using EnvironmentLookup = std::function<std::optional<std::string>(const char *name)>;
+
+// The process's own environment.
+EnvironmentLookup process_environment();
+
+// HOME when set and not empty, else the home folder of the current user in the user database.
+std::optional<std::filesystem::path> home_folder(const EnvironmentLookup &environment);
 std::optional<std::filesystem::path> home_folder();
 
 // The user's Downloads folder: "Downloads" in the home folder.
