@@ -1,6 +1,7 @@
 // The command gate's decision for one request of the page-side bridge.
 
 #include "shell/command_gate.h"
+#include "shell/hex.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,16 +17,6 @@ std::string lower(std::string_view text) {
   for (char &c : out)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 
 // The command name from the request address: the percent-decoded rest after the IPC base.
@@ -45,8 +36,8 @@ std::optional<std::string> command_name(std::string_view uri, std::string_view b
     }
     if (i + 2 >= encoded.size())
       return std::nullopt;
-    const int high = hex_value(encoded[i + 1]);
-    const int low = hex_value(encoded[i + 2]);
+    const int high = hex_digit_value(encoded[i + 1]);
+    const int low = hex_digit_value(encoded[i + 2]);
     if (high < 0 || low < 0)
       return std::nullopt;
     name += static_cast<char>(high * 16 + low);
