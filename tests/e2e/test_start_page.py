@@ -1,0 +1,395 @@
+"""The start page in the application: reaching the panel, the failed state with its countdown and
+retries, the `devam` address, the reachability probe over several addresses, and which commands a
+local and a remote page may call.
+
+The start page's own state is read through WebKit's remote inspector (the application is started
+with WEBKIT_INSPECTOR_HTTP_SERVER on a loopback port); panel pages report through the test panel."""
+
+import base64
+import itertools
+import json
+import os
+import queue
+import re
+import socket
+import struct
+import threading
+import time
+import urllib.parse
+import urllib.request
+
+import pytest
+
+from harness.net import unresponsive
+from harness.panel import DEFAULT_PAGE, REPORT_SCRIPT, PanelServer
+from harness.wait import wait_until
+
+HOST = "panel.kovrem.test"
+PANEL = f"https://{HOST}/"
+START_PAGE = "kovrem://localhost/index.html"
+COUNTDOWN = re.compile(r"^(\d+) saniye sonra yeniden denenecek\.$")
+
+
+# --- WebKit's remote inspector, as far as these tests need it ---
+
+class Inspector:
+    """Runs script in the page that the application's web view shows, through the inspector's
+    HTTP server: a WebSocket that carries the inspector protocol for the page's targets."""
+
+    def __init__(self, port, timeout=15):
+        listing = wait_until(lambda: self._listing(port), timeout, "an inspectable page")
+        path = re.search(r"/socket/\d+/\d+/WebPage", listing).group(0)
+        self._sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+        key = base64.b64encode(os.urandom(16)).decode()
+        self._sock.sendall((f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
+                            f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\n"
+                            "Sec-WebSocket-Version: 13\r\n\r\n").encode())
+        head = b""
+        while not head.endswith(b"\r\n\r\n"):
+            head += self._read(1)
+        assert head.split(b" ")[1] == b"101", head
+        self._sock.settimeout(None)
+        self._ids = itertools.count(1)
+        self._lock = threading.Condition()
+        self._target = None  # the page target that is committed now
+        self._answers = {}
+        threading.Thread(target=self._receive, daemon=True).start()
+
+    @staticmethod
+    def _listing(port):
+        try:
+            text = urllib.request.urlopen(f"http://127.0.0.1:{port}/", timeout=2).read().decode()
+        except OSError:
+            return None
+        return text if "/WebPage" in text else None
+
+    def close(self):
+        self._sock.close()
+
+    def _read(self, n):
+        data = b""
+        while len(data) < n:
+            chunk = self._sock.recv(n - len(data))
+            if not chunk:
+                raise EOFError
+            data += chunk
+        return data
+
+    def _send(self, message):
+        data = json.dumps(message).encode()
+        mask = os.urandom(4)
+        n = len(data)
+        head = bytes([0x81]) + (bytes([0x80 | n]) if n < 126 else
+                                bytes([0x80 | 126]) + struct.pack(">H", n) if n < 1 << 16 else
+                                bytes([0x80 | 127]) + struct.pack(">Q", n))
+        self._sock.sendall(head + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(data)))
+
+    def _receive(self):
+        message = b""
+        try:
+            while True:
+                first, second = self._read(2)
+                n = second & 0x7F
+                if n == 126:
+                    n = struct.unpack(">H", self._read(2))[0]
+                elif n == 127:
+                    n = struct.unpack(">Q", self._read(8))[0]
+                payload = self._read(n)
+                opcode = first & 0x0F
+                if opcode == 8:
+                    return
+                if opcode in (0, 1, 2):
+                    message += payload
+                    if first & 0x80:
+                        self._dispatch(json.loads(message))
+                        message = b""
+        except (EOFError, OSError):
+            pass
+
+    def _dispatch(self, message):
+        method, params = message.get("method"), message.get("params", {})
+        with self._lock:
+            if method == "Target.targetCreated":
+                info = params["targetInfo"]
+                if info.get("type") == "page" and not info.get("isProvisional"):
+                    self._target = info["targetId"]
+            elif method == "Target.didCommitProvisionalTarget":
+                self._target = params["newTargetId"]
+            elif method == "Target.dispatchMessageFromTarget":
+                inner = json.loads(params["message"])
+                if "id" in inner:
+                    self._answers[inner["id"]] = inner
+            self._lock.notify_all()
+
+    def _call(self, method, timeout, **params):
+        with self._lock:
+            if not self._lock.wait_for(lambda: self._target, timeout):
+                raise AssertionError("the inspector names no page")
+            target = self._target
+        number = next(self._ids)
+        self._send({"id": number, "method": "Target.sendMessageToTarget",
+                    "params": {"targetId": target,
+                               "message": json.dumps({"id": number, "method": method, "params": params})}})
+        with self._lock:
+            if not self._lock.wait_for(lambda: number in self._answers, timeout):
+                raise TimeoutError(f"no answer to {method}")
+            answer = self._answers.pop(number)
+        if "error" in answer:
+            raise AssertionError(f"{method}: {answer['error']}")
+        return answer["result"]
+
+    def evaluate(self, expression, timeout=10):
+        """The value of a script expression in the page, a promise awaited; raises on an exception."""
+        result = self._call("Runtime.evaluate", timeout, expression=f"Promise.resolve(({expression}))")
+        if result.get("wasThrown"):
+            raise AssertionError(f"{expression}: {result['result'].get('description')}")
+        result = self._call("Runtime.awaitPromise", timeout,
+                            promiseObjectId=result["result"]["objectId"], returnByValue=True)
+        if result.get("wasThrown"):
+            raise AssertionError(f"{expression}: {result['result'].get('description')}")
+        return result["result"].get("value")
+
+    def poll(self, expression, timeout=15):
+        """evaluate() again and again until it gives something true (a page being replaced may
+        not answer in between); returns that."""
+        def attempt():
+            try:
+                return self.evaluate(expression, timeout=2)
+            except (TimeoutError, AssertionError):
+                return None
+        return wait_until(attempt, timeout, f"`{expression}` in the page")
+
+
+_inspector_ports = itertools.count(9301)
+
+
+@pytest.fixture
+def start_inspected(start_app):
+    """Starts the application with the inspector server; returns (app, Inspector)."""
+    opened = []
+
+    def start():
+        port = next(_inspector_ports)
+        app = start_app(env={"WEBKIT_INSPECTOR_HTTP_SERVER": f"127.0.0.1:{port}"})
+        inspector = Inspector(port)
+        opened.append(inspector)
+        return app, inspector
+
+    yield start
+    for inspector in opened:
+        inspector.close()
+
+
+# What the start page shows, in one read.
+STATE = """(() => {
+  const $ = (id) => document.getElementById(id);
+  return {
+    url: location.href,
+    status: $("durum").textContent,
+    dot: !!$("durum").querySelector(".isik"),
+    errorShown: !$("hata").hidden && $("hata").getBoundingClientRect().height > 0,
+    errorText: $("hata").querySelector("p").textContent,
+    host: $("adres").textContent,
+    countdown: $("sayac").textContent,
+    badgeShown: !$("deneme").hidden,
+  };
+})()"""
+
+
+def wait_failed(inspector, timeout=15):
+    return inspector.poll(f"(s => s.status === 'Bağlantı kurulamadı' && s.countdown && s)({STATE})", timeout)
+
+
+def countdown_value(state):
+    found = COUNTDOWN.match(state["countdown"])
+    assert found, state["countdown"]
+    return int(found.group(1))
+
+
+# --- reaching the panel ---
+
+def test_start_page_replaces_itself_with_the_panel(panel, start_app):
+    panel.route("/", f"""<!doctype html><title>Panel</title>{REPORT_SCRIPT}
+        <script>__report({{url: location.href, history: history.length}});</script>""")
+    app = start_app()
+
+    app.wait_log(rf"load finished: {re.escape(START_PAGE)}$")
+    assert panel.wait_request("/").header("Host") == HOST
+    app.wait_log(rf"load finished: {re.escape(PANEL)}$")
+    # The start page does not stay behind in the history.
+    assert panel.wait_report()["history"] == 1
+    assert panel.reports[0]["url"] == PANEL
+
+
+# --- the failed state ---
+
+def test_unreachable_panel_shows_the_error_counts_down_and_retries_after_15_s(start_inspected):
+    # Nothing listens on the panel's port yet: every connection is refused at once.
+    app, inspector = start_inspected()
+    state = wait_failed(inspector)
+    seen_at = time.monotonic()
+
+    assert state["url"] == START_PAGE
+    assert not state["dot"]
+    assert state["errorShown"]
+    assert state["host"] == HOST
+    assert state["errorText"] == f"İnternet bağlantısı yok ya da {HOST} adresine şu an ulaşılamıyor."
+    assert not state["badgeShown"]
+    left = countdown_value(state)
+    assert 10 <= left <= 15
+    # The next try is due when the countdown, at `left` now, has run out.
+    due = seen_at + left
+
+    # The panel comes up during the countdown; the next try comes only when the countdown ends.
+    panel = PanelServer()
+    panel.route("/", DEFAULT_PAGE)
+    panel.start()
+    try:
+        seen = [state["countdown"]]
+        while not panel.requests_to("/"):
+            assert time.monotonic() < due + 5, f"no second try; countdown texts: {seen}"
+            try:
+                state = inspector.evaluate(STATE, timeout=1)
+            except (TimeoutError, AssertionError):
+                state = None  # the page is being replaced
+            if state and state["url"] == START_PAGE and seen[-1] != state["countdown"]:
+                seen.append(state["countdown"])
+            time.sleep(0.2)
+        retried_at = panel.requests_to("/")[0].time
+    finally:
+        panel.stop()
+
+    assert all(COUNTDOWN.match(text) for text in seen), seen
+    values = [int(COUNTDOWN.match(text).group(1)) for text in seen]
+    assert values == sorted(values, reverse=True) and values[-1] <= 2, seen
+    assert due - 1.5 <= retried_at <= due + 3
+    app.wait_log(rf"load finished: {re.escape(PANEL)}$")
+
+
+def test_retry_button_tries_at_once(start_inspected):
+    app, inspector = start_inspected()
+    wait_failed(inspector)
+    panel = PanelServer()
+    panel.route("/", DEFAULT_PAGE)
+    panel.start()
+    try:
+        # Where the button is on the screen: the web view fills the window below the menu bar.
+        x, y, view_height = inspector.evaluate("""(() => {
+            const r = document.getElementById("tekrar").getBoundingClientRect();
+            return [r.left + r.width / 2, r.top + r.height / 2, innerHeight];
+        })()""")
+        window = app.window("Kovrem")
+        offset = window.geometry().height - view_height
+        state = inspector.evaluate(STATE)
+        assert countdown_value(state) >= 10
+        window.click(round(x), round(offset + y))
+        # Far sooner than the countdown's end.
+        panel.wait_request("/", timeout=5)
+        app.wait_log(rf"load finished: {re.escape(PANEL)}$")
+    finally:
+        panel.stop()
+
+
+# --- the return address `devam` ---
+
+@pytest.mark.parametrize("devam, opened", [
+    (f"{PANEL}siparisler/12?sekme=%C3%B6deme&s=2", "/siparisler/12?sekme=%C3%B6deme&s=2"),
+    ("", "/"),
+    ("https://baska.kovrem.test/siparisler", "/"),
+    (f"http://{HOST}/siparisler", "/"),
+    ("https://Panel.kovrem.test/siparisler", "/"),
+    (f"HTTPS://{HOST}/siparisler", "/"),
+    (f"{PANEL[:-1]}:443/siparisler", "/"),
+], ids=["panel-page", "empty", "other-host", "other-scheme", "host-letter-case",
+        "scheme-letter-case", "explicit-port"])
+def test_devam_is_opened_only_under_the_panel_address(panel, start_app, devam, opened):
+    # The panel's first page sends the window back to the start page with `devam`, as a reload does.
+    back = f"{START_PAGE}?devam={urllib.parse.quote(devam, safe='')}"
+    first = []
+
+    def root(request):
+        if not first:
+            first.append(request)
+            return 200, f"<!doctype html><script>location.href = {json.dumps(back)};</script>".encode(), \
+                {"Content-Type": "text/html"}
+        return 200, DEFAULT_PAGE.encode(), {"Content-Type": "text/html"}
+
+    panel.route("/", handler=root)
+    route = urllib.parse.urlsplit(opened).path
+    if route != "/":
+        panel.route(route, DEFAULT_PAGE)
+    app = start_app()
+
+    app.wait_log(rf"load finished: {re.escape(back)}$")
+    request = panel.wait_request(route, count=2 if route == "/" else 1)
+    assert request.path == opened
+    assert panel.request_lines() == ["GET /", f"GET {opened}"]
+
+
+# --- the reachability probe ---
+
+def test_probe_moves_on_to_the_next_address_after_6_s(start_inspected, hosts):
+    # 127.0.0.1 comes first in the resolver's order; it takes connections in but never completes one.
+    hosts.set([(HOST, "127.0.0.1"), (HOST, "127.0.0.2")])
+    panel = PanelServer(host="127.0.0.2")
+    panel.route("/", DEFAULT_PAGE)
+    panel.start()
+    try:
+        with unresponsive("127.0.0.1", 443):
+            app, inspector = start_inspected()
+            app.wait_log(rf"load finished: {re.escape(START_PAGE)}$")
+            started = time.monotonic()
+            # While the first address is tried the page says it is connecting.
+            state = inspector.evaluate(STATE)
+            assert (state["status"], state["dot"], state["errorShown"]) == ("Bağlanılıyor…", True, False)
+
+            panel.wait_request("/", timeout=20)
+            # The probe's own connection: opened and closed without a handshake.
+            probe = wait_until(lambda: [c for c in panel.connections if not c.tls], 5,
+                               "the probe's connection")[0]
+            assert probe.time - started >= 4.5
+            app.wait_log(rf"load finished: {re.escape(PANEL)}$")
+    finally:
+        panel.stop()
+
+
+# --- commands from a local and from a remote page ---
+
+CALLS = """(async () => {
+  const results = {};
+  for (const name of NAMES) {
+    try {
+      results[name] = {answer: await window.__SHELL_IPC__.invoke(name)};
+    } catch (e) {
+      results[name] = {refused: String(e && e.message !== undefined ? e.message : e)};
+    }
+  }
+  return results;
+})()"""
+
+
+def test_start_page_commands(start_inspected):
+    app, inspector = start_inspected()
+    wait_failed(inspector)  # the panel is down, so the start page stays
+    names = ["panel_adresi", "panel_ulasilabilir", "plugin:window|title", "plugin:tray|new",
+             "yok_boyle", "plugin:opener|open_url", "plugin:webview|set_webview_zoom"]
+    results = inspector.evaluate(CALLS.replace("NAMES", json.dumps(names)))
+    assert results == {
+        "panel_adresi": {"answer": PANEL},
+        "panel_ulasilabilir": {"answer": False},
+        "plugin:window|title": {"answer": "Kovrem"},
+        "plugin:tray|new": {"refused": "plugin tray not found"},
+        "yok_boyle": {"refused": "Command yok_boyle not found"},
+        "plugin:opener|open_url": {"refused": "Command plugin:opener|open_url not allowed by ACL"},
+        "plugin:webview|set_webview_zoom":
+            {"refused": "Command plugin:webview|set_webview_zoom not allowed by ACL"},
+    }
+
+
+def test_panel_page_may_call_no_command(panel, start_app):
+    names = ["panel_adresi", "panel_ulasilabilir", "plugin:window|title", "plugin:app|version"]
+    panel.route("/", f"""<!doctype html><title>Panel</title>{REPORT_SCRIPT}
+        <script>{CALLS.replace("NAMES", json.dumps(names))}.then(r => __report({{calls: r}}));</script>""")
+    start_app()
+    calls = panel.wait_report(lambda r: "calls" in r)["calls"]
+    assert calls == {name: {"refused": f"Command {name} not allowed by ACL"} for name in names}
