@@ -9,7 +9,6 @@ import base64
 import itertools
 import json
 import os
-import queue
 import re
 import socket
 import struct
