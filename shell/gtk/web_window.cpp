@@ -96,6 +96,7 @@ Result<void> WebWindow::build(WebKitWebContext *context, const std::string &brid
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
 
   webkit_web_view_load_uri(view_, start_url.c_str());
   return {};
@@ -244,21 +245,50 @@ gboolean WebWindow::on_state(GtkWidget *, GdkEventWindowState *event, gpointer d
   return FALSE;
 }
 
+bool WebWindow::take_position() {
+  int x = 0, y = 0;
+  gtk_window_get_position(window_, &x, &y);
+  const bool changed = x != last_x_ || y != last_y_;
+  last_x_ = x;
+  last_y_ = y;
+  return changed;
+}
+
+bool WebWindow::take_size() {
+  int width = 0, height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  const bool changed = width != last_w_ || height != last_h_;
+  last_w_ = width;
+  last_h_ = height;
+  return changed;
+}
+
 gboolean WebWindow::on_configure(GtkWidget *, GdkEventConfigure *event, gpointer data) {
   auto *self = static_cast<WebWindow *>(data);
+  // A window manager reports each move of the frame with a synthetic event once it is done. The
+  // real events come from its separate steps on the frame and the client, and the frame read while
+  // handling one of them may be half moved. Without a window manager all events are real.
+  if (event->send_event)
+    self->manager_reports_moves_ = true;
   auto app = self->app_.lock();
-  if (!app)
+  if (!app || !self->placed_)
     return FALSE;
-  const bool moved = event->x != self->last_x_ || event->y != self->last_y_;
-  const bool resized = event->width != self->last_w_ || event->height != self->last_h_;
-  self->last_x_ = event->x;
-  self->last_y_ = event->y;
-  self->last_w_ = event->width;
-  self->last_h_ = event->height;
+  const bool resized = self->take_size();
+  const bool moved = (event->send_event || !self->manager_reports_moves_) && self->take_position();
   if (moved)
     app->emit_window_event(*self, WindowEventKind::moved);
   if (resized)
     app->emit_window_event(*self, WindowEventKind::resized);
+  return FALSE;
+}
+
+gboolean WebWindow::on_map(GtkWidget *, GdkEvent *, gpointer data) {
+  auto *self = static_cast<WebWindow *>(data);
+  if (self->placed_)
+    return FALSE;
+  self->placed_ = true;
+  self->take_position();
+  self->take_size();
   return FALSE;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // shell::Window over a GtkWindow holding a menu bar and a WebKitWebView.
 
-#include <climits>
 #include <memory>
 #include <string>
 
@@ -58,6 +57,10 @@ private:
   static void on_destroy(GtkWidget *, gpointer);
   static gboolean on_state(GtkWidget *, GdkEventWindowState *, gpointer);
   static gboolean on_configure(GtkWidget *, GdkEventConfigure *, gpointer);
+  static gboolean on_map(GtkWidget *, GdkEvent *, gpointer);
+  // Store the current outer position or inner size; true when it differs from the stored one.
+  bool take_position();
+  bool take_size();
 
   std::weak_ptr<detail::AppCore> app_;
   WindowOptions options_;
@@ -68,7 +71,11 @@ private:
   bool fullscreen_ = false;
   bool maximized_ = false;
   bool minimized_ = false;
-  int last_x_ = INT32_MIN, last_y_ = INT32_MIN, last_w_ = -1, last_h_ = -1;
+  // Moves and resizes are reported against the outer position and inner size the window had when
+  // the window manager first mapped it; where it was placed is not a move.
+  bool placed_ = false;
+  bool manager_reports_moves_ = false;
+  int last_x_ = 0, last_y_ = 0, last_w_ = 0, last_h_ = 0;
   std::unique_ptr<WindowGeometry> geometry_;
 };
 
