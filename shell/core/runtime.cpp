@@ -13,6 +13,11 @@ asio::awaitable<void> Runtime::sleep(std::chrono::steady_clock::duration d) {
   co_await timer.async_wait(asio::use_awaitable);
 }
 
+void Runtime::stop() {
+  workers_.stop();
+  blocking_.stop();
+}
+
 void Runtime::shutdown() {
   workers_.stop();
   blocking_.stop();

@@ -1,6 +1,9 @@
 // shell::App on the GTK backend.
 #include "shell/app.h"
 
+#include <chrono>
+#include <thread>
+
 #include "app_core.h"
 #include "message_dialog.h"
 #include "web_window.h"
@@ -39,7 +42,14 @@ void App::exit(int status) const {
 void App::restart() const {
   auto core = core_;
   core->restart_requested = true;
+  if (core->on_main_thread()) {
+    core->request_exit(0);
+    core->finish_process();
+  }
   run_on_main([core] { core->request_exit(0); });
+  // The process ends on the main thread; this thread waits for it.
+  for (;;)
+    std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 void App::message_dialog(DialogOptions options, std::function<void(DialogAnswer)> done) const {

@@ -1,8 +1,11 @@
 #include "app_core.h"
 
+#include <cstdio>
 #include <random>
+#include <unistd.h>
 
 #include "menu_bar.h"
+#include "relaunch_after_exit.h"
 #include "web_window.h"
 
 namespace shell::detail {
@@ -22,7 +25,8 @@ std::string random_key() {
 
 AppCore::AppCore(Context ctx, ShellSettings s, CommandHandler handler, std::vector<MenuListener> listeners)
     : context(std::move(ctx)), settings(std::move(s)), commands(std::move(handler)),
-      menu_listeners(std::move(listeners)), invoke_key(random_key()) {}
+      menu_listeners(std::move(listeners)), invoke_key(random_key()),
+      main_thread(std::this_thread::get_id()) {}
 
 AppCore::~AppCore() = default;
 
@@ -87,6 +91,18 @@ void AppCore::request_exit(int status) {
   for (const auto &c : components)
     c->exit(app);
   gtk_main_quit();
+}
+
+void AppCore::finish_process() {
+  runtime.stop();
+  if (restart_requested && exit_status == 0)
+    gtk::relaunch_after_exit(executable);
+  std::fflush(nullptr);
+  ::_exit(exit_status);
+}
+
+bool AppCore::on_main_thread() const {
+  return std::this_thread::get_id() == main_thread;
 }
 
 Result<void> AppCore::set_menu(Menu m) {

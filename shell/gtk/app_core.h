@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -48,6 +49,7 @@ public:
   std::filesystem::path executable;
 
   std::atomic<bool> restart_requested{false};
+  std::thread::id main_thread;
   bool exiting = false;
   int exit_status = 0;
 
@@ -60,6 +62,10 @@ public:
   void emit_window_event(gtk::WebWindow &window, WindowEventKind kind);
   void menu_item_chosen(const std::string &id);
   void request_exit(int status);
+  // After the event loop: relaunches when a restart was asked for, then ends the process with the
+  // exit status. Tasks still running on the runtime end with the process.
+  [[noreturn]] void finish_process();
+  bool on_main_thread() const;
   Result<void> set_menu(Menu m);
   std::string start_url(const std::string &asset_or_url) const;
 };

@@ -7,7 +7,6 @@
 #include "app_core.h"
 #include "builtin_components.h"
 #include "menu_bar.h"
-#include "relaunch_after_exit.h"
 #include "schemes.h"
 #include "web_window.h"
 
@@ -69,11 +68,7 @@ public:
     App app = core_->handle();
     if (on_event_ && !setup_failed_)
       on_event_(app, RunEvent::exit);
-    core_->runtime.shutdown();
-    if (core_->restart_requested && !setup_failed_)
-      gtk::relaunch_after_exit(core_->executable);
-    std::fflush(nullptr);
-    std::exit(core_->exit_status);
+    core_->finish_process();
   }
 
 private:

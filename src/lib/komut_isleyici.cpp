@@ -1,5 +1,7 @@
 #include "lib/komut_isleyici.h"
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "derleme_ayarlari.h"
@@ -11,8 +13,9 @@ namespace {
 
 asio::awaitable<void> panel_ulasilabilir(shell::Runtime &calisma, shell::Responder yanit) {
   bool ulasilabilir = false;
+  std::function<bool()> yoklama = panel_yokla;
   try {
-    ulasilabilir = co_await calisma.blocking<bool>([] { return panel_yokla(); });
+    ulasilabilir = co_await calisma.blocking(std::move(yoklama));
   } catch (...) {
     ulasilabilir = false; // the probe could not be joined
   }

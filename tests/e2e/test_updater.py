@@ -256,8 +256,6 @@ def test_new_bundle_that_cannot_start_ends_the_process_with_status_0(panel, star
     assert snapshot(installed) == snapshot(source)
 
 
-@pytest.mark.xfail(strict=True, reason="the shell joins its worker threads at exit, and an update check "
-                                       "has no time-out: the process stays until the server answers")
 def test_closing_the_window_during_a_stalled_check_ends_the_process(panel, start_driver):
     answer = threading.Event()
 

@@ -34,6 +34,23 @@ private:
   posix_spawnattr_t attr_;
 };
 
+// Leaves the new program only standard input, output and error: descriptors that libraries opened
+// without close-on-exec would otherwise pile up over relaunches.
+class SpawnFileActions {
+public:
+  SpawnFileActions() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+  }
+  ~SpawnFileActions() { posix_spawn_file_actions_destroy(&actions_); }
+  SpawnFileActions(const SpawnFileActions &) = delete;
+  SpawnFileActions &operator=(const SpawnFileActions &) = delete;
+  const posix_spawn_file_actions_t *get() const { return &actions_; }
+
+private:
+  posix_spawn_file_actions_t actions_;
+};
+
 } // namespace
 
 Result<int> spawn_program(const std::vector<std::string> &argv, bool search_path) {
@@ -46,9 +63,11 @@ Result<int> spawn_program(const std::vector<std::string> &argv, bool search_path
   args.push_back(nullptr);
 
   SpawnAttributes attributes;
+  SpawnFileActions actions;
   pid_t pid = 0;
-  const int rc = search_path ? posix_spawnp(&pid, args[0], nullptr, attributes.get(), args.data(), environ)
-                             : posix_spawn(&pid, args[0], nullptr, attributes.get(), args.data(), environ);
+  const int rc = search_path
+                     ? posix_spawnp(&pid, args[0], actions.get(), attributes.get(), args.data(), environ)
+                     : posix_spawn(&pid, args[0], actions.get(), attributes.get(), args.data(), environ);
   if (rc != 0)
     return io_error(rc);
   return static_cast<int>(pid);

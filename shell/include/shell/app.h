@@ -30,8 +30,8 @@ public:
   const Context &context() const;
   // Ends the event loop with this status; the exit hooks run first.
   void exit(int status) const;
-  // Ends the event loop, runs the exit hooks and starts the application again.
-  void restart() const;
+  // Ends the event loop, runs the exit hooks and starts the application again. Does not return.
+  [[noreturn]] void restart() const;
   // Shows a dialog on the main thread; `done` runs on the main thread with the answer.
   void message_dialog(DialogOptions options, std::function<void(DialogAnswer)> done) const;
 

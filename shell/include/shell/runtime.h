@@ -33,16 +33,16 @@ public:
   void spawn(asio::awaitable<void> task) { asio::co_spawn(workers_, std::move(task), asio::detached); }
 
   // Runs fn on the blocking pool and resumes the awaiting task on a worker with its result; an
-  // exception thrown by fn is rethrown in the task.
+  // exception thrown by fn is rethrown in the task. A plain function, not a coroutine: the
+  // callable travels as an initiation argument, never as a temporary of a co_await expression.
   template <class T> asio::awaitable<T> blocking(std::function<T()> fn) {
-    auto &pool = blocking_;
-    co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr, T)>(
-        [&pool, fn = std::move(fn)](auto handler) mutable {
-          asio::post(pool, [fn = std::move(fn), handler = std::move(handler)]() mutable {
+    return asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr, T)>(
+        [&pool = blocking_](auto handler, std::function<T()> work) {
+          asio::post(pool, [work = std::move(work), handler = std::move(handler)]() mutable {
             std::exception_ptr error;
             T value{};
             try {
-              value = fn();
+              value = work();
             } catch (...) {
               error = std::current_exception();
             }
@@ -52,7 +52,7 @@ public:
             });
           });
         },
-        asio::use_awaitable);
+        asio::use_awaitable, std::move(fn));
   }
 
   // A timed wait; holds no thread.
@@ -60,6 +60,8 @@ public:
 
   // Stops accepting work and joins the threads.
   void shutdown();
+  // Stops the threads' work without waiting for tasks that are still running.
+  void stop();
 
 private:
   asio::thread_pool workers_;
@@ -69,16 +71,16 @@ private:
 // Awaits a value delivered through a callback, possibly from another thread; the task resumes on
 // its own executor. `start` receives a function to call exactly once with the value.
 template <class T> asio::awaitable<T> await_callback(std::function<void(std::function<void(T)>)> start) {
-  co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(T)>(
-      [start = std::move(start)](auto handler) mutable {
+  return asio::async_initiate<decltype(asio::use_awaitable), void(T)>(
+      [](auto handler, std::function<void(std::function<void(T)>)> begin) {
         auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-        start([shared](T value) {
+        begin([shared](T value) {
           auto ex = asio::get_associated_executor(*shared);
           asio::post(ex,
                      [shared, value = std::move(value)]() mutable { std::move (*shared)(std::move(value)); });
         });
       },
-      asio::use_awaitable);
+      asio::use_awaitable, std::move(start));
 }
 
 } // namespace shell
