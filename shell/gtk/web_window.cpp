@@ -86,8 +86,10 @@ Result<void> WebWindow::build(WebKitWebContext *context, const std::string &brid
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(on_title), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView *view, WebKitLoadEvent event, gpointer) {
-                     if (event != WEBKIT_LOAD_FINISHED) return;
+  g_signal_connect(view_, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView *view, WebKitLoadEvent event, gpointer) {
+                     if (event != WEBKIT_LOAD_FINISHED)
+                       return;
                      const char *uri = webkit_web_view_get_uri(view);
                      log::target("shell")->info("load finished: {}", uri ? uri : "");
                    }),
@@ -116,6 +118,10 @@ void WebWindow::set_menu_bar(GtkWidget *bar) {
   gtk_box_pack_start(GTK_BOX(box_), bar, FALSE, FALSE, 0);
   if (gtk_widget_get_visible(GTK_WIDGET(window_)))
     gtk_widget_show_all(bar);
+}
+
+App WebWindow::app() const {
+  return App(app_.lock());
 }
 
 std::string WebWindow::title() const {

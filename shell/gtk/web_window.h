@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "shell/app.h"
 #include "shell/window.h"
 
 namespace shell::detail {
@@ -28,6 +29,7 @@ public:
 
   std::string label() const override { return options_.label; }
   std::string title() const override;
+  App app() const override;
   void eval(const std::string &script) override;
   Result<void> navigate(const std::string &url) override;
   std::string url() const override;

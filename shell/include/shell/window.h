@@ -67,6 +67,8 @@ public:
 
   virtual std::string label() const = 0;
   virtual std::string title() const = 0;
+  // The application the window belongs to.
+  virtual App app() const = 0;
 
   // Runs a script in the main frame; fire and forget.
   virtual void eval(const std::string &script) = 0;
