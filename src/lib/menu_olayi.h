@@ -1,4 +1,5 @@
 #pragma once
+// The menu-event listener of the program's own menu items.
 
 #include <string>
 
@@ -6,7 +7,7 @@
 
 namespace kovrem {
 
-// The menu-event listener: the chosen item's id.
+// Carries out the chosen item; `kimlik` is its id. Unknown ids are ignored.
 void menu_olayi(shell::App &uygulama, const std::string &kimlik);
 
 } // namespace kovrem
