@@ -43,8 +43,9 @@ constexpr const char *kBridge = R"JS(
 
   if (window !== window.top) return;
 
+  // Names the bridge object, by which a page script recognises this replacement.
   window.print = function () {
-    return invoke('plugin:webview|print', {});
+    return window.__SHELL_IPC__.invoke('plugin:webview|print', {});
   };
 )JS";
 

@@ -38,8 +38,7 @@ shell::Result<void> kurulum(shell::App &uygulama) {
 
   // 4. The main window on the start page.
   shell::WindowOptions ayarlar = ana_pencere_ayarlari();
-  if (!betik.empty())
-    ayarlar.scripts.push_back(shell::PageScript{std::move(betik), true});
+  ayarlar.scripts.push_back(shell::PageScript{std::move(betik), true});
   ayarlar.on_navigation = [gezinme_icin](const std::string &adres) mutable {
     return gezinme_izni(gezinme_icin, adres);
   };

@@ -1,5 +1,5 @@
 #pragma once
-// The page script injected into the panel's pages.
+// The page script injected into the main window's pages.
 
 #include <string>
 #include <string_view>
