@@ -28,13 +28,16 @@ void run_editing(WebWindow *w, const char *command) {
     webkit_web_view_execute_editing_command(w->web_view(), command);
 }
 
+// The standard about panel; it closes itself. No nested main loop: quitting while it is open
+// must end the application's loop.
 void show_about(detail::AppCore &app, GtkWindow *parent) {
   GtkWidget *dialog = gtk_about_dialog_new();
   gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(dialog), app.context.package.name.c_str());
   gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(dialog), app.context.package.version.to_string().c_str());
   gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
-  gtk_dialog_run(GTK_DIALOG(dialog));
-  gtk_widget_destroy(dialog);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_window_present(GTK_WINDOW(dialog));
 }
 
 void activate_predefined(detail::AppCore &app, GtkWindow *gtk_window, PredefinedItem which) {
@@ -169,11 +172,30 @@ bool parse_accelerator(const std::string &text, guint *key, GdkModifierType *mod
 }
 
 GtkWidget *build_menu_bar(const std::shared_ptr<detail::AppCore> &app, const Menu &menu, GtkWindow *window) {
+  // Every accelerator is read before anything is built, so a failure leaves the window untouched.
+  for (const auto &sub : menu.submenus)
+    for (const auto &item : sub.items) {
+      guint key = 0;
+      GdkModifierType mods{};
+      if (item.kind == MenuItem::Kind::custom && !item.accelerator.empty() &&
+          !parse_accelerator(item.accelerator, &key, &mods))
+        return nullptr;
+    }
+
+  // The accelerators live as long as the bar, which is a child of `window` from now on and so
+  // goes before it: a replaced bar takes its group off the window.
   GtkAccelGroup *accels = gtk_accel_group_new();
   gtk_window_add_accel_group(window, accels);
-  g_object_unref(accels);
-
+  g_object_set_data(G_OBJECT(accels), "shell-menu-window", window);
   GtkWidget *bar = gtk_menu_bar_new();
+  g_signal_connect_data(
+      bar, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer data) {
+        auto *group = GTK_ACCEL_GROUP(data);
+        if (auto *owner = static_cast<GtkWindow *>(g_object_steal_data(G_OBJECT(group), "shell-menu-window")))
+          gtk_window_remove_accel_group(owner, group);
+      }),
+      accels, [](gpointer data, GClosure *) { g_object_unref(data); }, static_cast<GConnectFlags>(0));
+
   for (const auto &sub : menu.submenus) {
     GtkWidget *top = gtk_menu_item_new_with_label(sub.text.c_str());
     GtkWidget *list = gtk_menu_new();
@@ -189,10 +211,7 @@ GtkWidget *build_menu_bar(const std::shared_ptr<detail::AppCore> &app, const Men
       guint key = 0;
       GdkModifierType mods{};
       if (item.kind == MenuItem::Kind::custom && !item.accelerator.empty()) {
-        if (!parse_accelerator(item.accelerator, &key, &mods)) {
-          gtk_widget_destroy(bar);
-          return nullptr;
-        }
+        parse_accelerator(item.accelerator, &key, &mods);
         gtk_widget_add_accelerator(entry, "activate", accels, key, mods, GTK_ACCEL_VISIBLE);
       } else if (item.kind == MenuItem::Kind::predefined) {
         Standard s = standard_accelerator(item.predefined);

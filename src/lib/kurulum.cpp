@@ -57,10 +57,8 @@ shell::Result<void> kurulum(shell::App &uygulama) {
   webkit_eki_uygula(**pencere);
 
   // 6-7. The native menu, installed as the application menu.
-  shell::Menu menu = ana_menu();
-  if (!menu.submenus.empty())
-    if (auto kuruldu = uygulama.set_menu(std::move(menu)); !kuruldu)
-      return kuruldu.error();
+  if (auto kuruldu = uygulama.set_menu(ana_menu()); !kuruldu)
+    return kuruldu.error();
 
   // 8. The background update task, on its own for the life of the process.
   uygulama.runtime().spawn(arka_planda_denetle(uygulama));
