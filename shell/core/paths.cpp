@@ -56,13 +56,33 @@ std::optional<std::filesystem::path> downloads_folder() {
 }
 
 std::filesystem::path proposed_download_destination(const std::string &suggested_name) {
-  if (auto folder = downloads_folder())
-    return *folder / suggested_name;
-  std::error_code ec;
-  auto cwd = std::filesystem::current_path(ec);
-  if (!ec)
-    return cwd / suggested_name;
-  return std::filesystem::path(suggested_name);
+  std::filesystem::path folder;
+  if (auto downloads = downloads_folder()) {
+    folder = *downloads;
+  } else {
+    std::error_code ec;
+    auto cwd = std::filesystem::current_path(ec);
+    if (!ec)
+      folder = cwd;
+  }
+  return first_free_download_name(folder, suggested_name);
+}
+
+std::filesystem::path first_free_download_name(const std::filesystem::path &folder, const std::string &name) {
+  // A path is taken when its metadata can be read.
+  auto taken = [](const std::filesystem::path &path) {
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    return !ec && status.type() != std::filesystem::file_type::not_found;
+  };
+  std::filesystem::path candidate = folder / name;
+  // Taken names get a number at their first dot: "a.tar.gz" -> "a (1).tar.gz".
+  const auto dot = name.find('.');
+  const std::string stem = name.substr(0, dot);
+  const std::string ending = dot == std::string::npos ? std::string() : name.substr(dot);
+  for (unsigned long long n = 1; taken(candidate); ++n)
+    candidate = folder / (stem + " (" + std::to_string(n) + ")" + ending);
+  return candidate;
 }
 
 } // namespace shell

@@ -1,19 +1,58 @@
 #include "lib/gezinme.h"
 
+#include "derleme_ayarlari.h"
+#include "lib/baglam.h"
+#include "shell/components.h"
+#include "shell/components/updater/web_url.h"
+#include "shell/log.h"
+
 namespace kovrem {
 
-bool gezinme_izni(shell::App &, const std::string &) {
-  return true;
+bool gezinme_izni(shell::App &uygulama, const std::string &adres) {
+  const bool izinli = ic_adres_mi(adres);
+  if (!izinli)
+    disarida_ac(uygulama, adres);
+  return izinli;
 }
 
-shell::NewWindowResponse yeni_pencere_istegi(shell::App &, const std::string &) {
+shell::NewWindowResponse yeni_pencere_istegi(shell::App &uygulama, const std::string &adres) {
+  disarida_ac(uygulama, adres);
   return shell::NewWindowResponse::deny;
 }
 
-bool ic_adres_mi(const std::string &) {
-  return true;
+bool ic_adres_mi(const std::string &adres) {
+  auto url = shell::updater::parse_web_url(adres);
+  if (!url)
+    return false;
+  const std::string &sema = url->scheme;
+  if (sema == VARLIK_SEMASI || sema == "about" || sema == "blob" || sema == "data")
+    return true;
+  if (sema == "http")
+    return url->host && *url->host == VARLIK_KONAGI;
+  if (sema == "https")
+    return url->host && *url->host == PANEL_KONAK;
+  return false;
 }
 
-void disarida_ac(shell::App &, const std::string &) {}
+std::optional<std::string> disarida_acilacak_adres(const std::string &adres) {
+  auto url = shell::updater::parse_web_url(adres);
+  if (!url)
+    return std::nullopt;
+  const std::string &sema = url->scheme;
+  if (sema != "tel" && sema != "http" && sema != "https" && sema != "mailto")
+    return std::nullopt;
+  return url->serialize();
+}
+
+void disarida_ac(shell::App &uygulama, const std::string &adres) {
+  auto acilacak = disarida_acilacak_adres(adres);
+  if (!acilacak)
+    return;
+  auto kayit = shell::log::target("dunro_kovrem_lib");
+  if (auto acildi = shell::open_external(uygulama, *acilacak); acildi)
+    kayit->info("sistem tarayıcısında açıldı: {}", *acilacak);
+  else
+    kayit->warn("bağlantı açılamadı {}: {}", *acilacak, acildi.error().text);
+}
 
 } // namespace kovrem

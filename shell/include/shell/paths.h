@@ -22,7 +22,12 @@ std::optional<std::filesystem::path> home_folder();
 std::optional<std::filesystem::path> downloads_folder();
 
 // Where a download is proposed to go: the Downloads folder; without a home folder the current
-// directory; when that cannot be read either, the bare file name.
+// directory; when that cannot be read either, the bare file name. A taken name is numbered as
+// first_free_download_name does.
 std::filesystem::path proposed_download_destination(const std::string &suggested_name);
+
+// folder/name, or when that is taken the first free folder/"stem (n)ending" for n = 1, 2, ...,
+// where the stem ends at the name's first dot.
+std::filesystem::path first_free_download_name(const std::filesystem::path &folder, const std::string &name);
 
 } // namespace shell

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lib/indirme.h"
+#include "shell/app.h"
+#include "shell/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace shell {
+struct NativeWebViewObjects;
+}
+
+namespace {
+
+// A window that records the scripts evaluated in it. (Members are not marked override: the
+// interface may gain methods that this stand-in already declares.)
+class KayitliPencere : public shell::Window {
+public:
+  std::vector<std::string> betikler;
+
+  std::string label() const { return "main"; }
+  std::string title() const { return "Kovrem"; }
+  shell::App app() const { std::abort(); }
+  void eval(const std::string &script) { betikler.push_back(script); }
+  shell::Result<void> navigate(const std::string &) { return {}; }
+  std::string url() const { return {}; }
+  shell::Result<void> print() { return {}; }
+  shell::Result<void> set_fullscreen(bool) { return {}; }
+  bool is_fullscreen() const { return false; }
+  shell::Result<void> close() { return {}; }
+  void set_zoom(double) {}
+  double zoom() const { return 1; }
+  shell::WindowGeometry &geometry() { std::abort(); }
+  shell::Result<void> with_native_objects(std::function<void(shell::NativeWebViewObjects &)>) { return {}; }
+};
+
+class GeciciKlasor : public ::testing::Test {
+protected:
+  void SetUp() override {
+    klasor = fs::temp_directory_path() / ("indirme-" + std::to_string(::getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(klasor);
+    fs::create_directories(klasor);
+  }
+  void TearDown() override { fs::remove_all(klasor); }
+
+  void olustur(const std::vector<std::string> &adlar) {
+    for (const auto &ad : adlar)
+      std::ofstream(klasor / ad) << "x";
+  }
+
+  // The shell's proposal for the suggested name, then the handler's renumbering: a file name.
+  std::string indirilen_ad(const std::string &onerilen) {
+    fs::path hedef = shell::first_free_download_name(klasor, onerilen);
+    kovrem::indirme_yolu(hedef);
+    EXPECT_EQ(hedef.parent_path(), klasor);
+    return hedef.filename().string();
+  }
+
+  fs::path klasor;
+};
+
+std::string bildirim(const std::string &metin, bool basarili) {
+  return "window.__kovremBildir && window.__kovremBildir(\"" + metin + "\", " +
+         (basarili ? "true" : "false") + ")";
+}
+
+} // namespace
+
+TEST_F(GeciciKlasor, TakenNamesAreNumberedAtTheFirstDotThenAtTheLastDot) {
+  struct Durum {
+    std::string onerilen;
+    std::vector<std::string> mevcut;
+    std::string sonuc;
+  };
+  const std::vector<Durum> durumlar = {
+      {"rapor", {"rapor", "rapor (1)"}, "rapor (2)"},
+      {"rapor.pdf", {"rapor.pdf"}, "rapor (1).pdf"},
+      {"yedek.sql.gz", {"yedek.sql.gz"}, "yedek.sql (1).gz"},
+      {"yedek.sql.gz", {"yedek.sql.gz", "yedek (1).sql.gz"}, "yedek.sql (1).gz"},
+      {"yedek.sql.gz", {"yedek.sql.gz", "yedek.sql (1).gz"}, "yedek.sql (2).gz"},
+      {"Fatura 12.05.2024.pdf", {"Fatura 12.05.2024.pdf"}, "Fatura 12.05.2024 (1).pdf"},
+      {".env", {".env"}, ".env (1)"},
+      {".config.json", {".config.json"}, ".config (1).json"},
+      {"rapor.pdf", {}, "rapor.pdf"},
+      {"a.", {"a."}, "a (1)."},
+  };
+  for (const auto &d : durumlar) {
+    fs::remove_all(klasor);
+    fs::create_directories(klasor);
+    olustur(d.mevcut);
+    EXPECT_EQ(indirilen_ad(d.onerilen), d.sonuc) << d.onerilen;
+  }
+}
+
+TEST_F(GeciciKlasor, ShellProposalCountsAtTheFirstDot) {
+  olustur({"yedek.sql.gz", "yedek (1).sql.gz"});
+  EXPECT_EQ(shell::first_free_download_name(klasor, "yedek.sql.gz"), klasor / "yedek (2).sql.gz");
+  EXPECT_EQ(shell::first_free_download_name(klasor, "yeni.txt"), klasor / "yeni.txt");
+}
+
+TEST_F(GeciciKlasor, FreshNamesThatLookNumberedAreRenumberedOnlyWhenTheirLowerNumbersExist) {
+  struct Durum {
+    std::string ad;
+    std::vector<std::string> mevcut;
+    std::string sonuc;
+  };
+  const std::vector<Durum> durumlar = {
+      // N = 1 after leading zeros or a plus sign: the plain name alone must exist.
+      {"rapor (01).pdf", {"rapor.pdf"}, "rapor (1).pdf"},
+      {"rapor (+1).pdf", {"rapor.pdf"}, "rapor (1).pdf"},
+      {"rapor (1).pdf", {}, "rapor (1).pdf"},
+      {"rapor (2024).pdf", {"rapor.pdf", "rapor (1).pdf"}, "rapor (2024).pdf"},
+      {"rapor (3).tar.gz", {"rapor.tar.gz", "rapor (1).tar.gz", "rapor (2).tar.gz"}, "rapor.tar (1).gz"},
+      // The last " (" counts: base "a (1)", N = 2.
+      {"a (1) (2).pdf", {"a (1).pdf", "a (1) (1).pdf"}, "a (1) (2).pdf"},
+      {"a (1) (2).tar.gz", {"a (1).tar.gz", "a (1) (1).tar.gz"}, "a (1).tar (1).gz"},
+  };
+  for (const auto &d : durumlar) {
+    fs::remove_all(klasor);
+    fs::create_directories(klasor);
+    olustur(d.mevcut);
+    fs::path hedef = klasor / d.ad;
+    kovrem::indirme_yolu(hedef);
+    EXPECT_EQ(hedef, klasor / d.sonuc) << d.ad;
+  }
+}
+
+TEST_F(GeciciKlasor, NamesThatAreNotNumberedStayUnchanged) {
+  olustur({"rapor.pdf", "rapor.tar.gz", "rapor (1).tar.gz"});
+  for (const char *ad :
+       {"rapor (1) son.pdf", "rapor (1)x.pdf", "rapor ().pdf", "rapor (-1).pdf", "rapor (0).pdf",
+        "rapor (4294967296).pdf", "rapor (+).pdf", "rapor (1 ).pdf", "rapor(1).pdf"}) {
+    fs::path hedef = klasor / ad;
+    kovrem::indirme_yolu(hedef);
+    EXPECT_EQ(hedef, klasor / ad) << ad;
+  }
+  // The destination itself exists.
+  fs::path hedef = klasor / "rapor (1).tar.gz";
+  kovrem::indirme_yolu(hedef);
+  EXPECT_EQ(hedef, klasor / "rapor (1).tar.gz");
+  // Not valid UTF-8, no folder.
+  olustur({"rapor\xff.tar.gz"});
+  fs::path bozuk = klasor / "rapor\xff (1).tar.gz";
+  kovrem::indirme_yolu(bozuk);
+  EXPECT_EQ(bozuk, klasor / "rapor\xff (1).tar.gz");
+  fs::path yalniz = "rapor (1).tar.gz";
+  kovrem::indirme_yolu(yalniz);
+  EXPECT_EQ(yalniz, fs::path("rapor (1).tar.gz"));
+}
+
+TEST(IndirmeBildirimi, NoticeTexts) {
+  EXPECT_EQ(kovrem::indirme_bildirim_betigi(fs::path("/ev/Downloads/rapor (1).pdf"), true),
+            bildirim("İndirildi: rapor (1).pdf · İndirilenler klasörüne kaydedildi", true));
+  EXPECT_EQ(kovrem::indirme_bildirim_betigi(std::nullopt, true),
+            bildirim("İndirildi:  · İndirilenler klasörüne kaydedildi", true));
+  EXPECT_EQ(kovrem::indirme_bildirim_betigi(fs::path("/ev/Downloads/rapor.pdf"), false),
+            bildirim("İndirme tamamlanamadı. Yeniden deneyin.", false));
+  EXPECT_EQ(std::string("İndirme tamamlanamadı. Yeniden deneyin.").size(), 41u);
+  // Quotes and invalid bytes in the name cannot break out of the string literal.
+  EXPECT_EQ(
+      kovrem::indirme_bildirim_betigi(fs::path("/d/\"a\"\xff\xe2\x82.txt"), true),
+      bildirim("İndirildi: \\\"a\\\"\xEF\xBF\xBD\xEF\xBF\xBD.txt · İndirilenler klasörüne kaydedildi", true));
+}
+
+TEST_F(GeciciKlasor, HandlerRecordsRenumbersAndAnnounces) {
+  olustur({"yedek.sql.gz", "yedek (1).sql.gz"});
+  auto hedefler = std::make_shared<kovrem::IndirmeHedefleri>();
+  KayitliPencere pencere;
+
+  shell::DownloadEvent istek;
+  istek.kind = shell::DownloadEvent::Kind::requested;
+  istek.url = "https://panel.example/yedek";
+  istek.destination = klasor / "yedek (2).sql.gz";
+  EXPECT_TRUE(kovrem::indirme_olayi(pencere, istek, hedefler));
+  EXPECT_EQ(istek.destination, klasor / "yedek.sql (1).gz");
+  EXPECT_TRUE(pencere.betikler.empty());
+
+  shell::DownloadEvent bitti;
+  bitti.kind = shell::DownloadEvent::Kind::finished;
+  bitti.url = istek.url;
+  bitti.success = true;
+  EXPECT_TRUE(kovrem::indirme_olayi(pencere, bitti, hedefler));
+  ASSERT_EQ(pencere.betikler.size(), 1u);
+  EXPECT_EQ(pencere.betikler[0],
+            bildirim("İndirildi: yedek.sql (1).gz · İndirilenler klasörüne kaydedildi", true));
+
+  // The record is gone: a second end of the same address names no file.
+  EXPECT_TRUE(kovrem::indirme_olayi(pencere, bitti, hedefler));
+  EXPECT_EQ(pencere.betikler[1], bildirim("İndirildi:  · İndirilenler klasörüne kaydedildi", true));
+
+  // A path carried by the event wins over the record; a failure never names the file.
+  EXPECT_TRUE(kovrem::indirme_olayi(pencere, istek, hedefler));
+  bitti.path = klasor / "baska.gz";
+  EXPECT_TRUE(kovrem::indirme_olayi(pencere, bitti, hedefler));
+  EXPECT_EQ(pencere.betikler[2], bildirim("İndirildi: baska.gz · İndirilenler klasörüne kaydedildi", true));
+  EXPECT_TRUE(kovrem::indirme_olayi(pencere, istek, hedefler));
+  bitti.path.reset();
+  bitti.success = false;
+  EXPECT_TRUE(kovrem::indirme_olayi(pencere, bitti, hedefler));
+  EXPECT_EQ(pencere.betikler[3], bildirim("İndirme tamamlanamadı. Yeniden deneyin.", false));
+  EXPECT_FALSE(hedefler->al(istek.url));
+}
+
+TEST(IndirmeHedefleri, LaterRequestOfTheSameAddressReplacesTheRecord) {
+  kovrem::IndirmeHedefleri hedefler;
+  hedefler.kaydet("https://p/x", "/d/a.pdf");
+  hedefler.kaydet("https://p/x", "/d/a (1).pdf");
+  EXPECT_EQ(hedefler.al("https://p/x"), fs::path("/d/a (1).pdf"));
+  EXPECT_FALSE(hedefler.al("https://p/x"));
+}
+
+TEST(IndirmeHedefleri, ABrokenLockFindsNothingAndRecordsNothing) {
+  auto hedefler = std::make_shared<kovrem::IndirmeHedefleri>();
+  hedefler->kaydet("https://p/x", "/d/a.pdf");
+  EXPECT_FALSE(hedefler->kullan(
+      [](kovrem::IndirmeHedefleri::Harita &) { throw std::runtime_error("holder failed"); }));
+  EXPECT_FALSE(hedefler->al("https://p/x"));
+
+  // Downloads still go on, unrecorded, and announce no name.
+  KayitliPencere pencere;
+  shell::DownloadEvent istek;
+  istek.url = "https://p/y";
+  istek.destination = "/d/b.pdf";
+  EXPECT_TRUE(kovrem::indirme_olayi(pencere, istek, hedefler));
+  shell::DownloadEvent bitti;
+  bitti.kind = shell::DownloadEvent::Kind::finished;
+  bitti.url = istek.url;
+  bitti.success = true;
+  EXPECT_TRUE(kovrem::indirme_olayi(pencere, bitti, hedefler));
+  EXPECT_EQ(pencere.betikler.at(0), bildirim("İndirildi:  · İndirilenler klasörüne kaydedildi", true));
+  bool calisti = false;
+  EXPECT_FALSE(hedefler->kullan([&](kovrem::IndirmeHedefleri::Harita &) { calisti = true; }));
+  EXPECT_FALSE(calisti);
+}
