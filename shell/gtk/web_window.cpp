@@ -345,7 +345,14 @@ void WebWindow::download_started(WebKitDownload *download) {
                      const char *dest = webkit_download_get_destination(d);
                      if (dest)
                        event.path = uri_to_path(dest);
-                     event.success = !st->failed;
+                     // A body cut short of its announced length is a failure, even when the
+                     // connection ended without an error.
+                     const guint64 expected =
+                         webkit_download_get_response(d)
+                             ? webkit_uri_response_get_content_length(webkit_download_get_response(d))
+                             : 0;
+                     const bool short_body = expected > 0 && webkit_download_get_received_data_length(d) < expected;
+                     event.success = !st->failed && !short_body;
                      if (st->window->options_.on_download)
                        st->window->options_.on_download(*st->window, event);
                    }),
