@@ -4,6 +4,7 @@
 
 #include "app_core.h"
 #include "gtk_window_geometry.h"
+#include "native_web_view.h"
 #include "shell/log.h"
 #include "shell/paths.h"
 
@@ -65,6 +66,7 @@ Result<void> WebWindow::build(WebKitWebContext *context, const std::string &brid
   if (!view_)
     return make_error("failed to create the web view");
   g_object_set_data(G_OBJECT(view_), kWindowKey, this);
+  attach_ui_delegate(view_, context);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, options_.title.c_str());
@@ -157,6 +159,26 @@ Result<void> WebWindow::print() {
   return {};
 }
 
+Result<void> WebWindow::with_native_objects(std::function<void(NativeWebViewObjects &)> fn) {
+  auto app = app_.lock();
+  if (app && !app->on_main_thread()) {
+    app->handle().run_on_main([core = app_, label = options_.label, fn = std::move(fn)]() mutable {
+      auto c = core.lock();
+      if (!c)
+        return;
+      if (auto it = c->windows.find(label); it != c->windows.end())
+        (void)it->second->with_native_objects(std::move(fn));
+    });
+    return {};
+  }
+  NativeWebView *native = native_web_view(view_);
+  if (!native)
+    return make_error("the web view is gone");
+  NativeWebViewObjects objects{native};
+  fn(objects);
+  return {};
+}
+
 Result<void> WebWindow::set_fullscreen(bool on) {
   if (!window_)
     return make_error("the window is gone");
@@ -186,6 +208,15 @@ double WebWindow::zoom() const {
 gboolean WebWindow::on_decide_policy(WebKitWebView *, WebKitPolicyDecision *decision,
                                      WebKitPolicyDecisionType type, gpointer data) {
   auto *self = static_cast<WebWindow *>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // What the web view cannot show is downloaded, not dropped.
+    auto *response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (self->options_.on_download && !webkit_response_policy_decision_is_mime_type_supported(response)) {
+      webkit_policy_decision_download(decision);
+      return TRUE;
+    }
+    return FALSE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;

@@ -40,6 +40,7 @@ public:
   void set_zoom(double level) override;
   double zoom() const override;
   WindowGeometry &geometry() override;
+  Result<void> with_native_objects(std::function<void(NativeWebViewObjects &)> fn) override;
 
   GtkWindow *gtk_window() const { return window_; }
   WebKitWebView *web_view() const { return view_; }

@@ -15,6 +15,7 @@ namespace shell {
 class App;
 class Window;
 class WindowGeometry;
+struct NativeWebViewObjects;
 
 struct PageScript {
   std::string source;
@@ -85,6 +86,10 @@ public:
 
   // Geometry and state in physical pixels, for components that remember windows.
   virtual WindowGeometry &geometry() = 0;
+
+  // Runs fn with the window's native web view objects (shell/web_view.h) on the main thread: at
+  // once when called there, else posted to the event loop. Fails when the web view is gone.
+  virtual Result<void> with_native_objects(std::function<void(NativeWebViewObjects &)> fn) = 0;
 };
 
 } // namespace shell
