@@ -59,6 +59,9 @@ std::filesystem::path proposed_download_destination(const std::string &suggested
   std::filesystem::path folder;
   if (auto downloads = downloads_folder()) {
     folder = *downloads;
+    // A fresh home may lack the folder; the web view does not make it.
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
   } else {
     std::error_code ec;
     auto cwd = std::filesystem::current_path(ec);

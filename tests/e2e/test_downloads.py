@@ -1,6 +1,6 @@
 """Downloads in the application: files the panel offers land in $HOME/Downloads under the name the
 server suggests, a taken name gets the next free number (before the last dot), nothing existing is
-overwritten, and the page hears of each end through __kovremBildir (here a spy that the test page
+overwritten, what the web view cannot show is downloaded too, and the page hears of each end through __kovremBildir (here a spy that the test page
 defines after the page script, which reports to the test panel)."""
 
 import pytest
@@ -28,7 +28,7 @@ def attachment(name, bodies, content_type="application/octet-stream"):
 
 @pytest.fixture
 def started(panel, start_app, home):
-    (home / "Downloads").mkdir()
+    # A fresh home without a Downloads folder: the first download makes it.
     panel.route("/", command_page(SPY))
     page = PageCommands(panel)
     app = start_app()
@@ -65,6 +65,11 @@ def test_downloads_land_in_downloads_numbered_and_announced(started, panel):
     panel.route("/liste", "a;b\n1;2\n", content_type="text/csv")
     download(link_click("/liste", download="müşteriler.csv"), f"İndirildi: müşteriler.csv{SAVED}")
     assert (downloads / "müşteriler.csv").read_text() == "a;b\n1;2\n"
+
+    # A type the web view cannot show is downloaded instead of shown.
+    panel.route("/ozel", b"\x00\x01", content_type="application/x-kovrem-ozel")
+    download(link_click("/ozel"), f"İndirildi: ozel{SAVED}")
+    assert (downloads / "ozel").read_bytes() == b"\x00\x01"
 
     # The server drops the connection before the whole file came: the failure notice.
     panel.route("/kesik", b"yarim", headers={"Content-Disposition": 'attachment; filename="kesik.zip"',
