@@ -1,0 +1,118 @@
+"""Update checks of the real application: the silent check soon after start, the Turkish question for a
+newer release, the failed-installation dialog and the installation with its restart.
+
+The release document and the archive are served by the test panel; the "new" release is a bundle of the
+same program with a newer version in its Info.plist, made by scripts/make-bundle and scripts/release."""
+
+import copy
+import json
+import os
+import signal
+import subprocess
+from pathlib import Path
+
+import pytest
+
+from harness import signing, x11
+from harness.wait import wait_until
+
+ROOT = Path(__file__).resolve().parents[2]
+IDENTIFIER = "com.dunroyazilim.kovrem"
+DOCUMENT_PATH = "/masaustu/latest.json"
+ARCHIVE_PATH = "/masaustu/Kovrem.app.tar.gz"
+ARCHIVE_URL = "https://panel.kovrem.test" + ARCHIVE_PATH
+QUESTION = "Yeni sürüm var"
+FAILED = "Güncelleme kurulamadı"
+# The background task's first look comes 6 s after setup.
+CHECK_TIMEOUT = 40
+
+
+def kovrem_bin():
+    path = os.environ.get("KOVREM_BIN")
+    if not path or not os.access(path, os.X_OK):
+        pytest.fail("KOVREM_BIN must name the kovrem program")
+    return Path(path)
+
+
+def make_bundle(executable, folder, version):
+    out = subprocess.run([ROOT / "scripts/make-bundle", executable, folder, IDENTIFIER, version],
+                         check=True, capture_output=True, text=True)
+    return Path(out.stdout.strip())
+
+
+def record(text):
+    return r"^\[info\] dunro_kovrem_lib: " + text + "$"
+
+
+@pytest.fixture(scope="module")
+def release(tmp_path_factory):
+    """A stripped copy of the program and a signed release 0.2.0 of it."""
+    work = tmp_path_factory.mktemp("release")
+    program = work / "kovrem"
+    subprocess.run(["strip", "-o", program, kovrem_bin()], check=True)
+    source = make_bundle(program, work / "source", "0.2.0")
+    out = work / "out"
+    subprocess.run([ROOT / "scripts/release", "--bundle", source, "--version", "0.2.0", "--url", ARCHIVE_URL,
+                    "--secret-key", signing.secret_key(), "--out", out], check=True, capture_output=True)
+    return {"program": program, "archive": out / "Kovrem.app.tar.gz",
+            "document": json.loads((out / "latest.json").read_text())}
+
+
+def no_window(title, pid):
+    return x11.find_windows(title, pid) == []
+
+
+def test_silent_check_finding_no_update_shows_nothing(panel, start_app):
+    panel.route(DOCUMENT_PATH, json_body={"version": "0.1.1", "url": ARCHIVE_URL, "signature": "unused"})
+    app = start_app()
+
+    app.wait_log(record(r"güncelleme: güncel \(0\.1\.1\)"), timeout=CHECK_TIMEOUT)
+    assert len(panel.requests_to(DOCUMENT_PATH)) == 1
+    app.window("Kovrem")  # the main window is up; the check opened nothing beside it
+    for title in ("Güncel", QUESTION, "Denetlenemedi"):
+        assert no_window(title, app.pid)
+    assert "dunro_kovrem_lib: güncelleme denetlenemedi" not in app.log()
+    assert app.returncode is None
+
+
+def test_accepted_update_whose_archive_is_missing_reports_the_failure(panel, start_app, release, tmp_path):
+    document = copy.deepcopy(release["document"])
+    document["platforms"]["linux-x86_64-app"]["url"] = "https://panel.kovrem.test/masaustu/missing.tar.gz"
+    panel.route(DOCUMENT_PATH, json_body=document)
+    installed = make_bundle(release["program"], tmp_path / "apps", "0.1.1")
+    plist = (installed / "Contents/Info.plist").read_bytes()
+    app = start_app(installed / "Contents/MacOS/kovrem")
+
+    question = app.window(QUESTION, timeout=CHECK_TIMEOUT)
+    question.key("Return")  # "Güncelle", the default button
+
+    failed = app.window(FAILED, timeout=30)
+    assert panel.requests_to("/masaustu/missing.tar.gz")
+    assert app.returncode is None
+    assert (installed / "Contents/Info.plist").read_bytes() == plist
+    failed.key("Return")
+    wait_until(lambda: no_window(FAILED, app.pid), 10, "the failure dialog to close")
+    assert app.returncode is None  # the application keeps running
+
+
+def test_accepted_update_installs_the_bundle_and_restarts(panel, start_app, release, tmp_path):
+    panel.route(DOCUMENT_PATH, json_body=release["document"])
+    panel.route(ARCHIVE_PATH, release["archive"].read_bytes())
+    installed = make_bundle(release["program"], tmp_path / "Uygulamalar klasörü", "0.1.1")
+    app = start_app(installed / "Contents/MacOS/kovrem")
+
+    app.window(QUESTION, timeout=CHECK_TIMEOUT).key("Return")
+
+    assert app.wait_exit(timeout=60) == 0
+    assert "<string>0.2.0</string>" in (installed / "Contents/Info.plist").read_text()
+    assert len(panel.requests_to(ARCHIVE_PATH)) == 1
+    # The program started again from the new bundle: its own background check asks again, since
+    # the same program still calls itself 0.1.1, and nothing remembers the previous answer.
+    relaunched = wait_until(lambda: [w for w in x11.find_windows(QUESTION) if w.pid() != app.pid],
+                            CHECK_TIMEOUT, "the question of the restarted program")[0]
+    pid = relaunched.pid()
+    try:
+        assert os.readlink(f"/proc/{pid}/exe") == str(installed / "Contents/MacOS/kovrem")
+        assert no_window(FAILED, pid)
+    finally:
+        os.kill(pid, signal.SIGKILL)
