@@ -65,6 +65,15 @@ def test_menu_actions_on_a_panel_page(panel, start_app, xdg_open, home):
     wait_until(lambda: not window.is_fullscreen(), 10, "the end of full screen")
     app.wait_log(r"^\[info\] dunro_kovrem_lib: tam ekran: kapandı$", after=mark)
 
+    # Kovrem > "Güncellemeleri Denetle…": a check that reports its failure in a dialog. The release
+    # document is missing; the background check at start has already asked for it once, silently.
+    app.wait_log(r"^\[warning\] dunro_kovrem_lib: güncelleme denetlenemedi: ", timeout=30)
+    window.key("F10", "Down", "Down", "Return")
+    panel.wait_request("/masaustu/latest.json", count=2)
+    dialog = x11.wait_window("Denetlenemedi", pid=app.pid)
+    dialog.key("Return")
+    wait_until(lambda: not dialog.exists(), 10, "the dialog to close")
+
     # Control+Q ends the application normally; the window-state file is written on the way out.
     window.key("ctrl+q")
     assert app.wait_exit() == 0
