@@ -10,8 +10,9 @@ void show_message_dialog(const DialogOptions &options, std::function<void(Dialog
     type = GTK_MESSAGE_WARNING;
   if (options.level == DialogLevel::error)
     type = GTK_MESSAGE_ERROR;
+  // Not modal: the dialog stands apart and leaves the application's other windows usable.
   GtkWidget *dialog =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", options.title.c_str());
+      gtk_message_dialog_new(nullptr, GtkDialogFlags(0), type, GTK_BUTTONS_NONE, "%s", options.title.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", options.text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), options.title.c_str());
   std::vector<std::string> buttons = options.buttons;

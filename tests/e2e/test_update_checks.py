@@ -14,6 +14,7 @@ from pathlib import Path
 import pytest
 
 from harness import signing, x11
+from harness.panel import REPORT_SCRIPT
 from harness.wait import wait_until
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -58,6 +59,13 @@ def release(tmp_path_factory):
             "document": json.loads((out / "latest.json").read_text())}
 
 
+# A panel page that reports a click in it.
+CLICK_PAGE = f"""<!doctype html><html><head><meta charset="utf-8"><title>Kovrem</title>{REPORT_SCRIPT}</head>
+<body style="height:100vh;margin:0"><script>
+document.addEventListener('mousedown', () => __report({{clicked: true}}));
+</script></body></html>"""
+
+
 def no_window(title, pid):
     return x11.find_windows(title, pid) == []
 
@@ -79,11 +87,16 @@ def test_accepted_update_whose_archive_is_missing_reports_the_failure(panel, sta
     document = copy.deepcopy(release["document"])
     document["platforms"]["linux-x86_64-app"]["url"] = "https://panel.kovrem.test/masaustu/missing.tar.gz"
     panel.route(DOCUMENT_PATH, json_body=document)
+    panel.route("/", CLICK_PAGE)
     installed = make_bundle(release["program"], tmp_path / "apps", "0.1.1")
     plist = (installed / "Contents/Info.plist").read_bytes()
     app = start_app(installed / "Contents/MacOS/kovrem")
+    app.wait_log(r"^\[info\] shell: load finished: https://panel\.kovrem\.test/$", timeout=30)
 
     question = app.window(QUESTION, timeout=CHECK_TIMEOUT)
+    # The question stands apart: the main window still takes input while it is open.
+    app.window("Kovrem").click(150, 150)
+    panel.wait_report({"clicked": True}, timeout=10)
     question.key("Return")  # "Güncelle", the default button
 
     failed = app.window(FAILED, timeout=30)
