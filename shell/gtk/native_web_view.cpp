@@ -24,7 +24,7 @@ std::shared_ptr<delegate::Class> ui_delegate_class(WebKitWebContext *context) {
 }
 
 // One script dialog of WebKit's. An answer given while WebKit's signal runs is only recorded; one
-// that comes later finds the dialog held open (keep_open) and closes it.
+// that comes later finds the dialog held open (kept) and closes it.
 struct PendingDialog {
   WebKitScriptDialog *dialog;
   bool answered = false;
@@ -74,7 +74,9 @@ gboolean on_script_dialog(WebKitWebView *, WebKitScriptDialog *dialog, gpointer 
   ui_delegate::send_script_dialog(
       *self, self->frame(), request,
       [pending](const ui_delegate::ScriptDialogAnswer &a) { pending->answer(a); });
-  if (!pending->answered) {
+  if (pending->answered) {
+    pending->dialog = nullptr; // WebKit's after this signal
+  } else {
     // The delegate keeps its completion handler for later.
     webkit_script_dialog_ref(dialog);
     pending->kept = true;
