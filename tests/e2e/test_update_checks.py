@@ -59,10 +59,13 @@ def release(tmp_path_factory):
             "document": json.loads((out / "latest.json").read_text())}
 
 
-# A panel page that reports a click in it.
+# A panel page that reports a click in it and asks the application for an update check.
 CLICK_PAGE = f"""<!doctype html><html><head><meta charset="utf-8"><title>Kovrem</title>{REPORT_SCRIPT}</head>
 <body style="height:100vh;margin:0"><script>
-document.addEventListener('mousedown', () => __report({{clicked: true}}));
+document.addEventListener('mousedown', () => {{
+  __report({{clicked: true}});
+  window.__DUNRO_KOVREM_MASAUSTU__.iste('guncelleme');
+}});
 </script></body></html>"""
 
 
@@ -94,9 +97,15 @@ def test_accepted_update_whose_archive_is_missing_reports_the_failure(panel, sta
     app.wait_log(r"^\[info\] shell: load finished: https://panel\.kovrem\.test/$", timeout=30)
 
     question = app.window(QUESTION, timeout=CHECK_TIMEOUT)
-    # The question stands apart: the main window still takes input while it is open.
-    app.window("Kovrem").click(150, 150)
+    # The question stands apart: the main window still takes input while it is open, and the page's
+    # request for a check meets the running one.
+    main = app.window("Kovrem")
+    mark = app.mark()
+    main.click(150, 150)
     panel.wait_report({"clicked": True}, timeout=10)
+    app.wait_log(record("güncelleme denetimi zaten sürüyor"), after=mark)
+    assert len(x11.find_windows(QUESTION, app.pid)) == 1
+    assert len(panel.requests_to(DOCUMENT_PATH)) == 1
     question.key("Return")  # "Güncelle", the default button
 
     failed = app.window(FAILED, timeout=30)
@@ -105,6 +114,12 @@ def test_accepted_update_whose_archive_is_missing_reports_the_failure(panel, sta
     assert (installed / "Contents/Info.plist").read_bytes() == plist
     failed.key("Return")
     wait_until(lambda: no_window(FAILED, app.pid), 10, "the failure dialog to close")
+
+    # The failed check has ended: the page's next request asks again.
+    main.click(150, 150)
+    app.window(QUESTION, timeout=20).key("Escape")
+    wait_until(lambda: no_window(QUESTION, app.pid), 10, "the question to close")
+    assert len(panel.requests_to(DOCUMENT_PATH)) == 2
     assert app.returncode is None  # the application keeps running
 
 
