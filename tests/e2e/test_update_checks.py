@@ -7,6 +7,7 @@ same program with a newer version in its Info.plist, made by scripts/make-bundle
 import copy
 import json
 import os
+import re
 import signal
 import subprocess
 from pathlib import Path
@@ -73,16 +74,23 @@ def no_window(title, pid):
     return x11.find_windows(title, pid) == []
 
 
-def test_silent_check_finding_no_update_shows_nothing(panel, start_app):
-    panel.route(DOCUMENT_PATH, json_body={"version": "0.1.1", "url": ARCHIVE_URL, "signature": "unused"})
+@pytest.mark.parametrize("answer, line", [
+    pytest.param({"json_body": {"version": "0.1.1", "url": ARCHIVE_URL, "signature": "unused"}},
+                 r"^\[info\] dunro_kovrem_lib: güncelleme: güncel \(0\.1\.1\)$", id="up-to-date"),
+    pytest.param({"status": 404},
+                 r"^\[warning\] dunro_kovrem_lib: güncelleme denetlenemedi: "
+                 r"Could not fetch a valid release JSON from the remote$", id="check-failed"),
+])
+def test_silent_check_at_start_shows_nothing(panel, start_app, answer, line):
+    panel.route(DOCUMENT_PATH, **answer)
     app = start_app()
 
-    app.wait_log(record(r"güncelleme: güncel \(0\.1\.1\)"), timeout=CHECK_TIMEOUT)
+    app.wait_log(line, timeout=CHECK_TIMEOUT)
     assert len(panel.requests_to(DOCUMENT_PATH)) == 1
     app.window("Kovrem")  # the main window is up; the check opened nothing beside it
     for title in ("Güncel", QUESTION, "Denetlenemedi"):
         assert no_window(title, app.pid)
-    assert "dunro_kovrem_lib: güncelleme denetlenemedi" not in app.log()
+    assert len(re.findall(r"dunro_kovrem_lib: güncelleme", app.log())) == 1
     assert app.returncode is None
 
 
