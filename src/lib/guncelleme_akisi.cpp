@@ -51,22 +51,22 @@ asio::awaitable<void> bilgi_goster(const GuncellemeIslemleri &islemler, std::str
 asio::awaitable<void> denetimi_yurut(DenetimDurumu durum, const GuncellemeIslemleri &islemler, bool sessiz) {
   auto kayit = shell::log::target(KAYIT_HEDEFI);
 
-  // 1. One check at a time; the running one owns the flag.
+  // One check at a time; the running one owns the flag.
   if (durum.denetim_suruyor.exchange(true)) {
     kayit->info("güncelleme denetimi zaten sürüyor");
     co_return;
   }
   BayrakTemizleyici bayrak(durum.denetim_suruyor);
 
-  // 2. Every check that gets here counts as the last one.
+  // Every check that gets here counts as the last one.
   durum.son_denetim.ile([&islemler](std::optional<Zaman> &deger) { deger = islemler.simdi(); });
 
-  // 3. Ask the updater.
+  // Ask the updater.
   asio::awaitable<DenetimSonucu> arama = islemler.guncelleme_ara();
   DenetimSonucu sonuc = co_await std::move(arama);
 
   if (!sonuc) {
-    // 8. The check failed.
+    // The check failed.
     kayit->warn("güncelleme denetlenemedi: {}", sonuc.error().text);
     if (sessiz)
       co_return;
@@ -80,7 +80,7 @@ asio::awaitable<void> denetimi_yurut(DenetimDurumu durum, const GuncellemeIsleml
   }
 
   if (!sonuc->has_value()) {
-    // 4. Up to date.
+    // Up to date.
     kayit->info("güncelleme: güncel ({})", islemler.uygulama_surumu);
     if (sessiz)
       co_return;
@@ -93,7 +93,7 @@ asio::awaitable<void> denetimi_yurut(DenetimDurumu durum, const GuncellemeIsleml
 
   shell::updater::UpdateOffer teklif = std::move(**sonuc);
 
-  // 5. Silent checks leave a postponed version alone for a day; a broken lock lets the question through.
+  // Silent checks leave a postponed version alone for a day; a broken lock lets the question through.
   if (sessiz) {
     std::optional<bool> sor = durum.ertelenen.ile([&](std::optional<Erteleme> &ertelenen) {
       return sorulmali(ertelenen, teklif.version, islemler.simdi());
@@ -104,7 +104,7 @@ asio::awaitable<void> denetimi_yurut(DenetimDurumu durum, const GuncellemeIsleml
     }
   }
 
-  // 6. Ask.
+  // Ask.
   shell::DialogOptions soru{"Yeni sürüm var",
                             soru_metni(teklif.version, teklif.current_version),
                             shell::DialogLevel::info,
@@ -119,7 +119,7 @@ asio::awaitable<void> denetimi_yurut(DenetimDurumu durum, const GuncellemeIsleml
     co_return;
   }
 
-  // 7. Download, verify and install; then restart.
+  // Download, verify and install; then restart.
   asio::awaitable<shell::Result<void>> kurulum = islemler.indir_ve_kur(std::move(teklif));
   shell::Result<void> kuruldu = co_await std::move(kurulum);
   if (kuruldu) {
