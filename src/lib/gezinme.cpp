@@ -3,7 +3,7 @@
 #include "derleme_ayarlari.h"
 #include "lib/baglam.h"
 #include "shell/components.h"
-#include "shell/components/updater/web_url.h"
+#include "shell/web_url.h"
 #include "shell/log.h"
 
 namespace kovrem {
@@ -21,7 +21,7 @@ shell::NewWindowResponse yeni_pencere_istegi(shell::App &uygulama, const std::st
 }
 
 bool ic_adres_mi(const std::string &adres) {
-  auto url = shell::updater::parse_web_url(adres);
+  auto url = shell::parse_web_url(adres);
   if (!url)
     return false;
   const std::string &sema = url->scheme;
@@ -35,7 +35,7 @@ bool ic_adres_mi(const std::string &adres) {
 }
 
 std::optional<std::string> disarida_acilacak_adres(const std::string &adres) {
-  auto url = shell::updater::parse_web_url(adres);
+  auto url = shell::parse_web_url(adres);
   if (!url)
     return std::nullopt;
   const std::string &sema = url->scheme;

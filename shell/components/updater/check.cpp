@@ -12,7 +12,7 @@
 
 #include "shell/components/updater/io_error.h"
 #include "shell/components/updater/json_text.h"
-#include "shell/components/updater/web_url.h"
+#include "shell/web_url.h"
 #include "shell/log.h"
 #include "shell/updater/placeholders.h"
 #include "shell/updater/release_document.h"

@@ -5,7 +5,7 @@
 
 #include <curl/curl.h>
 
-#include "shell/components/updater/web_url.h"
+#include "shell/web_url.h"
 
 namespace shell::updater {
 namespace {

@@ -1,7 +1,7 @@
 #include "shell/updater/release_document.h"
 
 #include "shell/components/updater/json_text.h"
-#include "shell/components/updater/web_url.h"
+#include "shell/web_url.h"
 
 namespace shell::updater {
 namespace {

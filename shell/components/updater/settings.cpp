@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "shell/components/updater/json_text.h"
-#include "shell/components/updater/web_url.h"
+#include "shell/web_url.h"
 
 namespace shell::updater {
 namespace {

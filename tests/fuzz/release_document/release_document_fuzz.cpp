@@ -9,7 +9,7 @@
 #include <string>
 
 #include "shell/components/updater/json_text.h"
-#include "shell/components/updater/web_url.h"
+#include "shell/web_url.h"
 #include "shell/core/rfc3339.h"
 #include "shell/semver.h"
 #include "shell/updater/release_document.h"
@@ -17,7 +17,9 @@
 
 namespace {
 
+using namespace shell;
 using namespace shell::updater;
+using shell::parse_web_url;
 
 void require(bool condition) {
   if (!condition) std::abort();

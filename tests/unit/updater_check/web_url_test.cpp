@@ -1,11 +1,11 @@
 // Absolute URLs as the WHATWG URL Standard parses and serializes them.
 #include <gtest/gtest.h>
 
-#include "shell/components/updater/web_url.h"
+#include "shell/web_url.h"
 
 namespace {
 
-using shell::updater::parse_web_url;
+using shell::parse_web_url;
 
 struct Good {
   const char *input;

@@ -15,7 +15,7 @@
 
 #include "shell/result.h"
 
-namespace shell::updater {
+namespace shell {
 
 struct WebUrl {
   std::string scheme;              // lower-case, without ":"
@@ -34,4 +34,4 @@ struct WebUrl {
 
 Result<WebUrl> parse_web_url(std::string_view input);
 
-} // namespace shell::updater
+} // namespace shell

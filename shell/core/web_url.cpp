@@ -1,4 +1,4 @@
-#include "shell/components/updater/web_url.h"
+#include "shell/web_url.h"
 
 #include <array>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include <glib.h>
 
-namespace shell::updater {
+namespace shell {
 namespace {
 
 Error fail(const char *text) { return make_error(text); }
@@ -495,4 +495,4 @@ Result<WebUrl> parse_web_url(std::string_view raw) {
   return url;
 }
 
-} // namespace shell::updater
+} // namespace shell
