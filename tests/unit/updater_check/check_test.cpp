@@ -471,7 +471,7 @@ TEST_F(UpdaterCheck, DefaultPlatformIsThisBuilds) {
   EXPECT_EQ(u->platform().keys, p.keys);
 }
 
-// --- the download's rules (Part 3.103 A) with the fake client --------------------------------------
+// --- the download's rules with the fake client --------------------------------------
 
 TEST(UpdaterDownload, StatusAndHeaders) {
   Script script;

@@ -92,7 +92,7 @@ TEST_P(UpdateOrder, RanksStrictlyBelow) {
 INSTANTIATE_TEST_SUITE_P(
     Pairs, UpdateOrder,
     testing::Values(
-        // The specification's examples.
+        // Examples from the semantic-versioning rules.
         Less{"0.1.1", "0.1.2"}, Less{"0.1.1", "0.1.2-beta.1"}, Less{"0.1.1-beta", "0.1.1"},
         Less{"0.1.1", "0.1.1+1"}, Less{"0.1.1", "0.2.0"},
         // Numbers compare as numbers.
