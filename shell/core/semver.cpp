@@ -1,6 +1,6 @@
 #include "shell/semver.h"
 
-#include <cstdio>
+#include "shell/core/escaped_text.h"
 
 namespace shell {
 namespace {
@@ -16,46 +16,6 @@ const char *part_name(Part p) {
   case Part::build: return "build metadata";
   }
   return "";
-}
-
-// The first character of `s` (one UTF-8 sequence, or one byte when it is not valid UTF-8),
-// quoted the way a character literal is written: 'a', '\n', '\'', '\u{7f}'.
-std::string quoted_first_char(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  std::size_t len = 1;
-  std::uint32_t cp = b0;
-  if (b0 >= 0xC0 && b0 < 0xE0) { len = 2; cp = b0 & 0x1F; }
-  else if (b0 >= 0xE0 && b0 < 0xF0) { len = 3; cp = b0 & 0x0F; }
-  else if (b0 >= 0xF0 && b0 < 0xF8) { len = 4; cp = b0 & 0x07; }
-  bool valid = len <= s.size();
-  for (std::size_t i = 1; valid && i < len; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) valid = false;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (!valid || (b0 >= 0x80 && len == 1)) { cp = 0xFFFD; len = 1; }
-
-  std::string out = "'";
-  switch (cp) {
-  case 0: out += "\\0"; break;
-  case '\t': out += "\\t"; break;
-  case '\n': out += "\\n"; break;
-  case '\r': out += "\\r"; break;
-  case '\'': out += "\\'"; break;
-  case '\\': out += "\\\\"; break;
-  default:
-    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(cp));
-      out += buf;
-    } else if (cp == 0xFFFD && !valid) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(s.substr(0, len));
-    }
-  }
-  out += "'";
-  return out;
 }
 
 Error err(std::string text) { return make_error(std::move(text)); }
@@ -161,11 +121,11 @@ std::strong_ordering cmp_numeric(std::string_view a, std::string_view b) {
   return cmp_text(a, b);
 }
 
-std::strong_ordering cmp_pre(const std::string &a, const std::string &b) {
-  if (a.empty() && b.empty()) return std::strong_ordering::equal;
-  if (a.empty()) return std::strong_ordering::greater; // no pre-release ranks above
-  if (b.empty()) return std::strong_ordering::less;
-  std::string_view ra = a, rb = b;
+// Walks two non-empty dot-separated identifier lists pair by pair: two numeric identifiers by
+// `numeric`, a numeric one below an alphanumeric one, two alphanumeric ones by bytes; when every
+// pair is equal, the shorter list ranks below.
+template <class NumericOrder>
+std::strong_ordering cmp_identifiers(std::string_view ra, std::string_view rb, NumericOrder numeric) {
   bool ha = true, hb = true;
   for (;;) {
     if (!ha) return hb ? std::strong_ordering::less : std::strong_ordering::equal;
@@ -174,7 +134,7 @@ std::strong_ordering cmp_pre(const std::string &a, const std::string &b) {
     const auto ib = next_ident(rb, hb);
     const bool na = all_digits(ia), nb = all_digits(ib);
     std::strong_ordering o = std::strong_ordering::equal;
-    if (na && nb) o = cmp_numeric(ia, ib);
+    if (na && nb) o = numeric(ia, ib);
     else if (na) return std::strong_ordering::less;
     else if (nb) return std::strong_ordering::greater;
     else o = cmp_text(ia, ib);
@@ -182,33 +142,24 @@ std::strong_ordering cmp_pre(const std::string &a, const std::string &b) {
   }
 }
 
+std::strong_ordering cmp_pre(const std::string &a, const std::string &b) {
+  if (a.empty() && b.empty()) return std::strong_ordering::equal;
+  if (a.empty()) return std::strong_ordering::greater; // no pre-release ranks above
+  if (b.empty()) return std::strong_ordering::less;
+  return cmp_identifiers(a, b, cmp_numeric);
+}
+
 std::strong_ordering cmp_build(const std::string &a, const std::string &b) {
   if (a.empty() && b.empty()) return std::strong_ordering::equal;
   if (a.empty()) return std::strong_ordering::less; // no build metadata ranks below any
   if (b.empty()) return std::strong_ordering::greater;
-  std::string_view ra = a, rb = b;
-  bool ha = true, hb = true;
-  for (;;) {
-    if (!ha) return hb ? std::strong_ordering::less : std::strong_ordering::equal;
-    if (!hb) return std::strong_ordering::greater;
-    const auto ia = next_ident(ra, ha);
-    const auto ib = next_ident(rb, hb);
-    const bool na = all_digits(ia), nb = all_digits(ib);
-    std::strong_ordering o = std::strong_ordering::equal;
-    if (na && nb) {
-      const auto va = ia.substr(std::min(ia.find_first_not_of('0'), ia.size()));
-      const auto vb = ib.substr(std::min(ib.find_first_not_of('0'), ib.size()));
-      o = cmp_numeric(va, vb);
-      if (o == 0) o = ia.size() <=> ib.size(); // more leading zeros ranks above
-    } else if (na) {
-      return std::strong_ordering::less;
-    } else if (nb) {
-      return std::strong_ordering::greater;
-    } else {
-      o = cmp_text(ia, ib);
-    }
-    if (o != 0) return o;
-  }
+  // Numeric build identifiers may have leading zeros: by value, then more zeros ranks above.
+  return cmp_identifiers(a, b, [](std::string_view ia, std::string_view ib) {
+    const auto va = ia.substr(std::min(ia.find_first_not_of('0'), ia.size()));
+    const auto vb = ib.substr(std::min(ib.find_first_not_of('0'), ib.size()));
+    const auto o = cmp_numeric(va, vb);
+    return o != 0 ? o : ia.size() <=> ib.size();
+  });
 }
 
 } // namespace

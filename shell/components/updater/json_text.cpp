@@ -1,8 +1,9 @@
 #include "shell/components/updater/json_text.h"
 
+#include "shell/core/escaped_text.h"
+
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace shell::updater::json_text {
@@ -64,24 +65,6 @@ private:
   std::string key_;
 };
 
-// Decodes one UTF-8 sequence at s[i]; returns its length (1 for a byte that is not valid UTF-8).
-std::size_t utf8_at(std::string_view s, std::size_t i, std::uint32_t &cp) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t len = 1;
-  cp = b0;
-  if (b0 >= 0xC0 && b0 < 0xE0) { len = 2; cp = b0 & 0x1F; }
-  else if (b0 >= 0xE0 && b0 < 0xF0) { len = 3; cp = b0 & 0x0F; }
-  else if (b0 >= 0xF0 && b0 < 0xF8) { len = 4; cp = b0 & 0x07; }
-  else if (b0 >= 0x80) { cp = 0xFFFD; return 1; }
-  if (i + len > s.size()) { cp = 0xFFFD; return 1; }
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) { cp = 0xFFFD; return 1; }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  return len;
-}
-
 } // namespace
 
 std::optional<json> parse_document(std::string_view text) {
@@ -102,34 +85,7 @@ std::optional<json> parse_document(std::string_view text) {
   return std::move(builder.root);
 }
 
-std::string quoted(std::string_view s) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < s.size();) {
-    std::uint32_t cp;
-    const std::size_t len = utf8_at(s, i, cp);
-    switch (cp) {
-    case 0: out += "\\0"; break;
-    case '\t': out += "\\t"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    default:
-      if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(cp));
-        out += buf;
-      } else if (cp == 0xFFFD && len == 1) {
-        out += "\xEF\xBF\xBD";
-      } else {
-        out.append(s.substr(i, len));
-      }
-    }
-    i += len;
-  }
-  out += "\"";
-  return out;
-}
+std::string quoted(std::string_view s) { return quoted_text(s); }
 
 std::string format_float(double v) {
   if (std::isnan(v)) return "NaN";

@@ -73,6 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"1.2.3'", "unexpected character '\\'' after patch version number"},
         Bad{"1.2.3\x01", "unexpected character '\\u{1}' after patch version number"},
         Bad{"1.2.3\xC3\xA9", "unexpected character '\xC3\xA9' after patch version number"},
+        // A byte that is not UTF-8 is shown as U+FFFD, never copied into the text.
+        Bad{"1.2.3\x80", "unexpected character '\xEF\xBF\xBD' after patch version number"},
+        Bad{"1.2.3\xC3", "unexpected character '\xEF\xBF\xBD' after patch version number"},
         Bad{"1.2.3-\xC3\xA9", "empty identifier segment in pre-release identifier"}));
 
 // One row: a < b in the order named.
