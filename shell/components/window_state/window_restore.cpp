@@ -1,5 +1,7 @@
 #include "shell/components/window_state/window_restore.h"
 
+#include "shell/components/window_state/state_queries.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -87,24 +89,14 @@ Result<WindowStateRecord> current_state(WindowGeometry &window, StateFlags flags
     record.x = position->x;
     record.y = position->y;
   }
-  const struct {
-    StateFlag flag;
-    Result<bool> (WindowGeometry::*query)();
-    bool WindowStateRecord::*member;
-  } states[] = {
+  const StateQuery states[] = {
       {StateFlag::maximized, &WindowGeometry::is_maximized, &WindowStateRecord::maximized},
       {StateFlag::visible, &WindowGeometry::is_visible, &WindowStateRecord::visible},
       {StateFlag::decorated, &WindowGeometry::is_decorated, &WindowStateRecord::decorated},
       {StateFlag::fullscreen, &WindowGeometry::is_fullscreen, &WindowStateRecord::fullscreen},
   };
-  for (const auto &state : states) {
-    if (!flags.has(state.flag))
-      continue;
-    auto answer = (window.*state.query)();
-    if (!answer)
-      return answer.error();
-    record.*state.member = *answer;
-  }
+  if (auto read = read_states(window, flags, states, record); !read)
+    return read.error();
   return record;
 }
 

@@ -1,5 +1,7 @@
 #include "shell/components/window_state/window_snapshot.h"
 
+#include "shell/components/window_state/state_queries.h"
+
 namespace shell::window_state {
 
 Result<void> snapshot_window(WindowGeometry &window, WindowStateRecord &record, StateFlags flags) {
@@ -21,23 +23,13 @@ Result<void> snapshot_window(WindowGeometry &window, WindowStateRecord &record, 
 
   if (flags.has(StateFlag::maximized))
     record.maximized = maximized;
-  const struct {
-    StateFlag flag;
-    Result<bool> (WindowGeometry::*query)();
-    bool WindowStateRecord::*member;
-  } states[] = {
+  const StateQuery states[] = {
       {StateFlag::fullscreen, &WindowGeometry::is_fullscreen, &WindowStateRecord::fullscreen},
       {StateFlag::decorated, &WindowGeometry::is_decorated, &WindowStateRecord::decorated},
       {StateFlag::visible, &WindowGeometry::is_visible, &WindowStateRecord::visible},
   };
-  for (const auto &state : states) {
-    if (!flags.has(state.flag))
-      continue;
-    auto answer = (window.*state.query)();
-    if (!answer)
-      return answer.error();
-    record.*state.member = *answer;
-  }
+  if (auto read = read_states(window, flags, states, record); !read)
+    return read.error();
 
   const bool resting = !maximized && !minimized;
   if (flags.has(StateFlag::size) && resting) {
