@@ -30,7 +30,7 @@ std::string read_body(WebKitURISchemeRequest *request) {
   return out;
 }
 
-void finish(WebKitURISchemeRequest *request, int status, const std::string &body, const char *content_type,
+void finish(WebKitURISchemeRequest *request, int status, std::string_view body, const char *content_type,
             const std::string &allow_origin) {
   GBytes *bytes = g_bytes_new(body.data(), body.size());
   GInputStream *stream = g_memory_input_stream_new_from_bytes(bytes);
@@ -65,7 +65,7 @@ void on_asset_request(WebKitURISchemeRequest *request, gpointer data) {
     g_error_free(error);
     return;
   }
-  std::string body(found->body.begin(), found->body.end());
+  const std::string_view body(reinterpret_cast<const char *>(found->body.data()), found->body.size());
   finish(request, 200, body, std::string(found->mime_type).c_str(), "");
 }
 
