@@ -75,6 +75,9 @@ def close_print_dialog():
 
 @pytest.fixture
 def inspected(panel, start_app):
+    # The panel is down at start, so the start page stays in the window.
+    panel.stop()
+    panel.route("/", PAGE)
     port = next(_inspector_ports)
     app = start_app(env={"WEBKIT_INSPECTOR_HTTP_SERVER": f"127.0.0.1:{port}"})
     inspector = Inspector(port)
@@ -83,9 +86,6 @@ def inspected(panel, start_app):
 
 
 def test_page_script_and_title_requests(panel, inspected):
-    # The panel is down at first, so the start page stays in the window.
-    panel.stop()
-    panel.route("/", PAGE)
     app, inspector = inspected
     window = app.window()
 
