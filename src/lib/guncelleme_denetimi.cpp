@@ -13,11 +13,9 @@ namespace kovrem {
 
 namespace {
 
-asio::awaitable<DenetimSonucu> guncelleme_ara(shell::App uygulama) {
-  std::function<std::optional<DenetimSonucu>()> is = [uygulama]() -> std::optional<DenetimSonucu> {
-    return shell::check_for_update(uygulama);
-  };
-  std::optional<DenetimSonucu> sonuc;
+// Runs `is` on the blocking pool; an exception it throws becomes the task's error.
+template <class T> asio::awaitable<T> bekleterek(shell::App uygulama, std::function<std::optional<T>()> is) {
+  std::optional<T> sonuc;
   std::optional<shell::Error> hata;
   try {
     sonuc = co_await uygulama.runtime().blocking(std::move(is));
@@ -29,21 +27,16 @@ asio::awaitable<DenetimSonucu> guncelleme_ara(shell::App uygulama) {
   co_return std::move(*sonuc);
 }
 
+asio::awaitable<DenetimSonucu> guncelleme_ara(shell::App uygulama) {
+  return bekleterek<DenetimSonucu>(
+      uygulama, [uygulama]() -> std::optional<DenetimSonucu> { return shell::check_for_update(uygulama); });
+}
+
 asio::awaitable<shell::Result<void>> indir_ve_kur(shell::App uygulama, shell::updater::UpdateOffer teklif) {
-  std::function<std::optional<shell::Result<void>>()> is =
-      [uygulama, teklif = std::move(teklif)]() -> std::optional<shell::Result<void>> {
-    return shell::download_and_install_update(uygulama, teklif);
-  };
-  std::optional<shell::Result<void>> sonuc;
-  std::optional<shell::Error> hata;
-  try {
-    sonuc = co_await uygulama.runtime().blocking(std::move(is));
-  } catch (const std::exception &e) {
-    hata = shell::make_error(e.what());
-  }
-  if (hata)
-    co_return std::move(*hata);
-  co_return std::move(*sonuc);
+  return bekleterek<shell::Result<void>>(
+      uygulama, [uygulama, teklif = std::move(teklif)]() -> std::optional<shell::Result<void>> {
+        return shell::download_and_install_update(uygulama, teklif);
+      });
 }
 
 asio::awaitable<shell::DialogAnswer> diyalog_bekle(shell::App uygulama, shell::DialogOptions secenekler) {
