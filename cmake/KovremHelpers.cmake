@@ -42,3 +42,13 @@ function(kovrem_fuzz_target)
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME} -runs=${ARG_RUNS} -seed=1)
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS fuzz)
 endfunction()
+
+# Adds every folder beside the calling CMakeLists.txt that has a CMakeLists.txt of its own.
+function(kovrem_add_subfolders)
+  file(GLOB _folders LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  foreach(_folder ${_folders})
+    if(IS_DIRECTORY "${_folder}" AND EXISTS "${_folder}/CMakeLists.txt")
+      add_subdirectory("${_folder}")
+    endif()
+  endforeach()
+endfunction()
