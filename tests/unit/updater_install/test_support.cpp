@@ -154,20 +154,25 @@ la_ssize_t append_to_vector(struct archive *, void *client, const void *buffer, 
   return static_cast<la_ssize_t>(length);
 }
 
-struct Writer {
+// A gzip stream into `out`, in the format `set_format` chooses, with no zero padding after it.
+struct GzipWriter {
   struct archive *a = archive_write_new();
-  ~Writer() { archive_write_free(a); }
+  GzipWriter(std::vector<std::uint8_t> &out, int (*set_format)(struct archive *)) {
+    archive_write_add_filter_gzip(a);
+    set_format(a);
+    archive_write_set_bytes_in_last_block(a, 1);
+    archive_write_open(a, &out, nullptr, append_to_vector, nullptr);
+  }
+  ~GzipWriter() { archive_write_free(a); }
+  GzipWriter(const GzipWriter &) = delete;
+  GzipWriter &operator=(const GzipWriter &) = delete;
 };
 
 } // namespace
 
 std::vector<std::uint8_t> make_tar_gz(const std::vector<TarEntry> &entries) {
   std::vector<std::uint8_t> out;
-  Writer w;
-  archive_write_add_filter_gzip(w.a);
-  archive_write_set_format_pax_restricted(w.a);
-  archive_write_set_bytes_in_last_block(w.a, 1); // no zero padding after the gzip stream
-  archive_write_open(w.a, &out, nullptr, append_to_vector, nullptr);
+  GzipWriter w(out, archive_write_set_format_pax_restricted);
   for (const auto &e : entries) {
     archive_entry *entry = archive_entry_new();
     archive_entry_set_pathname(entry, e.path.c_str());
@@ -204,11 +209,7 @@ std::vector<std::uint8_t> make_tar_gz(const std::vector<TarEntry> &entries) {
 
 std::vector<std::uint8_t> make_gzip(const std::string &data) {
   std::vector<std::uint8_t> out;
-  Writer w;
-  archive_write_add_filter_gzip(w.a);
-  archive_write_set_format_raw(w.a);
-  archive_write_set_bytes_in_last_block(w.a, 1); // no zero padding after the gzip stream
-  archive_write_open(w.a, &out, nullptr, append_to_vector, nullptr);
+  GzipWriter w(out, archive_write_set_format_raw);
   archive_entry *entry = archive_entry_new();
   archive_entry_set_filetype(entry, AE_IFREG);
   archive_entry_set_size(entry, static_cast<la_int64_t>(data.size()));
