@@ -42,7 +42,9 @@ public:
             std::exception_ptr error;
             T value{};
             try {
-              value = work();
+              // The callable and its captures are gone before the task resumes.
+              auto run = std::move(work);
+              value = run();
             } catch (...) {
               error = std::current_exception();
             }
