@@ -156,6 +156,104 @@ TEST_F(GeciciKlasor, NamesThatAreNotNumberedStayUnchanged) {
   EXPECT_EQ(yalniz, fs::path("rapor (1).tar.gz"));
 }
 
+TEST_F(GeciciKlasor, HostileAndEmptyNamesGiveAPlainNameInsideTheFolder) {
+  struct Durum {
+    std::string onerilen;
+    std::vector<std::string> mevcut;
+    std::string sonuc;
+  };
+  const std::vector<Durum> durumlar = {
+      {"../x", {}, "x"},
+      {"../../.bashrc", {}, ".bashrc"},
+      {"/tmp/abs.txt", {}, "abs.txt"},
+      {"a/b", {}, "b"},
+      {"sub/", {}, "indirme"},
+      {".", {}, "indirme"},
+      {"..", {}, "indirme"},
+      {"", {}, "indirme"},
+      {"", {"indirme"}, "indirme (1)"},
+      {std::string("a\0b.txt", 7), {}, "indirme"},
+      {"...", {}, "..."},
+  };
+  for (const auto &d : durumlar) {
+    fs::remove_all(klasor);
+    fs::create_directories(klasor);
+    olustur(d.mevcut);
+    EXPECT_EQ(indirilen_ad(d.onerilen), d.sonuc) << d.onerilen;
+  }
+}
+
+TEST_F(GeciciKlasor, OnlyAPlainNameDirectlyInsideTheFolderIsADestination) {
+  EXPECT_TRUE(shell::is_download_destination(klasor, klasor / "rapor.pdf"));
+  EXPECT_TRUE(shell::is_download_destination(klasor, klasor / std::string(244, 'a')));
+  for (const fs::path &yol : {klasor / ".." / "x", klasor / "alt" / "x", fs::path("/tmp/x"), klasor / ".",
+                              klasor / "..", klasor, klasor / std::string(245, 'a')})
+    EXPECT_FALSE(shell::is_download_destination(klasor, yol)) << yol;
+}
+
+TEST_F(GeciciKlasor, LongNamesAreShortenedToFitWithTheirNumberKeepingTheExtension) {
+  // Room for the web view's ".wkdownload" beside the file within the file system's 255 bytes.
+  ASSERT_EQ(shell::kMaxDownloadNameBytes, 244u);
+  auto s = [](int n) {
+    std::string metin;
+    for (int i = 0; i < n; ++i)
+      metin += "ş";
+    return metin;
+  };
+  struct Durum {
+    std::string onerilen;
+    bool alinmis;
+    std::string sonuc;
+  };
+  const std::vector<Durum> durumlar = {
+      {std::string(240, 'a') + ".pdf", false, std::string(240, 'a') + ".pdf"},
+      {std::string(240, 'a') + ".pdf", true, std::string(236, 'a') + " (1).pdf"},
+      {std::string(296, 'b') + ".pdf", false, std::string(240, 'b') + ".pdf"},
+      // Multi-byte characters are cut whole.
+      {"a" + s(121) + ".pdf", false, "a" + s(119) + ".pdf"},
+      {"a" + s(119) + "b.pdf", true, "a" + s(117) + " (1).pdf"},
+      // Shortened, the plain name is not in the folder, so the number stays at the first dot.
+      {std::string(237, 'y') + ".sql.gz", true, std::string(233, 'y') + " (1).sql.gz"},
+      // Where the stem is short the text between the first and the last dot gives way, and an
+      // extension alone too long is cut last.
+      {"a." + std::string(300, 'm') + ".pdf", false, "a." + std::string(238, 'm') + ".pdf"},
+      {"." + std::string(300, 'e'), false, "." + std::string(243, 'e')},
+  };
+  for (const auto &d : durumlar) {
+    fs::remove_all(klasor);
+    fs::create_directories(klasor);
+    if (d.alinmis)
+      olustur({d.onerilen});
+    const std::string ad = indirilen_ad(d.onerilen);
+    EXPECT_EQ(ad, d.sonuc) << d.onerilen;
+    EXPECT_LE(ad.size(), shell::kMaxDownloadNameBytes);
+  }
+
+  // The renumbering at the last dot fits its name the same way.
+  fs::remove_all(klasor);
+  fs::create_directories(klasor);
+  olustur({std::string(237, 'y') + ".sql.gz"});
+  fs::path hedef = klasor / (std::string(237, 'y') + " (1).sql.gz");
+  kovrem::indirme_yolu(hedef);
+  EXPECT_EQ(hedef, klasor / (std::string(233, 'y') + ".sql (1).gz"));
+}
+
+TEST_F(GeciciKlasor, ADanglingLinkHoldsItsNameAndIsNeverRemoved) {
+  for (const char *ad : {"bag.txt", "yedek.sql.gz", "yedek.sql (1).gz"})
+    fs::create_symlink(klasor / "yok", klasor / ad);
+  EXPECT_EQ(indirilen_ad("bag.txt"), "bag (1).txt");
+  EXPECT_EQ(indirilen_ad("yedek.sql.gz"), "yedek.sql (2).gz");
+
+  // What an unfinished download left goes; a link, or a folder, with that name stays.
+  olustur({"yarim.zip"});
+  fs::create_directory(klasor / "klasor.zip");
+  for (const char *ad : {"yarim.zip", "bag.txt", "klasor.zip", "hic.zip"})
+    shell::remove_unfinished_download(klasor / ad);
+  EXPECT_FALSE(shell::download_name_taken(klasor / "yarim.zip"));
+  EXPECT_TRUE(fs::is_symlink(klasor / "bag.txt"));
+  EXPECT_TRUE(fs::is_directory(klasor / "klasor.zip"));
+}
+
 TEST(IndirmeBildirimi, NoticeTexts) {
   EXPECT_EQ(kovrem::indirme_bildirim_betigi(fs::path("/ev/Downloads/rapor (1).pdf"), true),
             bildirim("İndirildi: rapor (1).pdf · İndirilenler klasörüne kaydedildi", true));
