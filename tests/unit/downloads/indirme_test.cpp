@@ -56,6 +56,27 @@ protected:
       std::ofstream(klasor / ad) << "x";
   }
 
+  // Empties the folder, then makes these files in it.
+  void yalniz(const std::vector<std::string> &adlar) {
+    fs::remove_all(klasor);
+    fs::create_directories(klasor);
+    olustur(adlar);
+  }
+
+  struct AdDurumu {
+    std::string onerilen;
+    std::vector<std::string> mevcut;
+    std::string sonuc;
+  };
+
+  // Each suggested name, with only `mevcut` in the folder, gives the file name `sonuc`.
+  void adlari_sina(const std::vector<AdDurumu> &durumlar) {
+    for (const auto &d : durumlar) {
+      yalniz(d.mevcut);
+      EXPECT_EQ(indirilen_ad(d.onerilen), d.sonuc) << d.onerilen;
+    }
+  }
+
   // The shell's proposal for the suggested name, then the handler's renumbering: a file name.
   std::string indirilen_ad(const std::string &onerilen) {
     fs::path hedef = shell::first_free_download_name(klasor, onerilen);
@@ -75,12 +96,7 @@ std::string bildirim(const std::string &metin, bool basarili) {
 } // namespace
 
 TEST_F(GeciciKlasor, TakenNamesAreNumberedAtTheFirstDotThenAtTheLastDot) {
-  struct Durum {
-    std::string onerilen;
-    std::vector<std::string> mevcut;
-    std::string sonuc;
-  };
-  const std::vector<Durum> durumlar = {
+  adlari_sina({
       {"rapor", {"rapor", "rapor (1)"}, "rapor (2)"},
       {"rapor.pdf", {"rapor.pdf"}, "rapor (1).pdf"},
       {"yedek.sql.gz", {"yedek.sql.gz"}, "yedek.sql (1).gz"},
@@ -91,13 +107,7 @@ TEST_F(GeciciKlasor, TakenNamesAreNumberedAtTheFirstDotThenAtTheLastDot) {
       {".config.json", {".config.json"}, ".config (1).json"},
       {"rapor.pdf", {}, "rapor.pdf"},
       {"a.", {"a."}, "a (1)."},
-  };
-  for (const auto &d : durumlar) {
-    fs::remove_all(klasor);
-    fs::create_directories(klasor);
-    olustur(d.mevcut);
-    EXPECT_EQ(indirilen_ad(d.onerilen), d.sonuc) << d.onerilen;
-  }
+  });
 }
 
 TEST_F(GeciciKlasor, ShellProposalCountsAtTheFirstDot) {
@@ -124,9 +134,7 @@ TEST_F(GeciciKlasor, FreshNamesThatLookNumberedAreRenumberedOnlyWhenTheirLowerNu
       {"a (1) (2).tar.gz", {"a (1).tar.gz", "a (1) (1).tar.gz"}, "a (1).tar (1).gz"},
   };
   for (const auto &d : durumlar) {
-    fs::remove_all(klasor);
-    fs::create_directories(klasor);
-    olustur(d.mevcut);
+    yalniz(d.mevcut);
     fs::path hedef = klasor / d.ad;
     kovrem::indirme_yolu(hedef);
     EXPECT_EQ(hedef, klasor / d.sonuc) << d.ad;
@@ -157,12 +165,7 @@ TEST_F(GeciciKlasor, NamesThatAreNotNumberedStayUnchanged) {
 }
 
 TEST_F(GeciciKlasor, HostileAndEmptyNamesGiveAPlainNameInsideTheFolder) {
-  struct Durum {
-    std::string onerilen;
-    std::vector<std::string> mevcut;
-    std::string sonuc;
-  };
-  const std::vector<Durum> durumlar = {
+  adlari_sina({
       {"../x", {}, "x"},
       {"../../.bashrc", {}, ".bashrc"},
       {"/tmp/abs.txt", {}, "abs.txt"},
@@ -174,13 +177,7 @@ TEST_F(GeciciKlasor, HostileAndEmptyNamesGiveAPlainNameInsideTheFolder) {
       {"", {"indirme"}, "indirme (1)"},
       {std::string("a\0b.txt", 7), {}, "indirme"},
       {"...", {}, "..."},
-  };
-  for (const auto &d : durumlar) {
-    fs::remove_all(klasor);
-    fs::create_directories(klasor);
-    olustur(d.mevcut);
-    EXPECT_EQ(indirilen_ad(d.onerilen), d.sonuc) << d.onerilen;
-  }
+  });
 }
 
 TEST_F(GeciciKlasor, OnlyAPlainNameDirectlyInsideTheFolderIsADestination) {
@@ -220,19 +217,14 @@ TEST_F(GeciciKlasor, LongNamesAreShortenedToFitWithTheirNumberKeepingTheExtensio
       {"." + std::string(300, 'e'), false, "." + std::string(243, 'e')},
   };
   for (const auto &d : durumlar) {
-    fs::remove_all(klasor);
-    fs::create_directories(klasor);
-    if (d.alinmis)
-      olustur({d.onerilen});
+    yalniz(d.alinmis ? std::vector<std::string>{d.onerilen} : std::vector<std::string>{});
     const std::string ad = indirilen_ad(d.onerilen);
     EXPECT_EQ(ad, d.sonuc) << d.onerilen;
     EXPECT_LE(ad.size(), shell::kMaxDownloadNameBytes);
   }
 
   // The renumbering at the last dot fits its name the same way.
-  fs::remove_all(klasor);
-  fs::create_directories(klasor);
-  olustur({std::string(237, 'y') + ".sql.gz"});
+  yalniz({std::string(237, 'y') + ".sql.gz"});
   fs::path hedef = klasor / (std::string(237, 'y') + " (1).sql.gz");
   kovrem::indirme_yolu(hedef);
   EXPECT_EQ(hedef, klasor / (std::string(233, 'y') + ".sql (1).gz"));
