@@ -7,17 +7,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/paths.h"
+
 namespace kovrem {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A path exists when its metadata can be read (following links).
+// A path exists when its own metadata can be read: a dangling link is taken too.
 bool var_mi(const fs::path &yol) {
-  std::error_code hata;
-  const fs::file_status durum = fs::status(yol, hata);
-  return !hata && durum.type() != fs::file_type::not_found;
+  return shell::download_name_taken(yol);
 }
 
 // Decodes UTF-8, replacing each maximal invalid subpart by U+FFFD; `gecerli` tells whether none was.
@@ -165,9 +165,9 @@ void indirme_yolu(fs::path &hedef) {
     uzanti2 = std::string_view(yalin).substr(son_nokta);
   }
 
-  // 8. The first free number in that pattern.
+  // 8. The first free number in that pattern, shortened to a name the file system takes.
   for (std::uint64_t k = 1;; ++k) {
-    fs::path aday = klasor / numarali(govde2, k, uzanti2);
+    fs::path aday = klasor / shell::fitted_download_name(govde2, " (" + std::to_string(k) + ")", uzanti2);
     if (!var_mi(aday)) {
       hedef = std::move(aday);
       return;

@@ -1,7 +1,12 @@
 """Downloads in the application: files the panel offers land in $HOME/Downloads under the name the
 server suggests, a taken name gets the next free number (before the last dot), nothing existing is
 overwritten, what the web view cannot show is downloaded too, and the page hears of each end through __kovremBildir (here a spy that the test page
-defines after the page script, which reports to the test panel)."""
+defines after the page script, which reports to the test panel). A download that fails leaves no file
+behind, compressed answers are judged by what arrived, and hostile or unusable names still give a
+file inside Downloads."""
+
+import gzip
+import os
 
 import pytest
 
@@ -16,14 +21,30 @@ SAVED = " · İndirilenler klasörüne kaydedildi"
 FAILED = "İndirme tamamlanamadı. Yeniden deneyin."
 
 
-def attachment(name, bodies, content_type="application/octet-stream"):
+def attachment(name, bodies, content_type="application/octet-stream", headers=None, version="HTTP/1.0"):
     """A handler that offers the next of `bodies` as an attachment named `name`."""
     bodies = iter(bodies)
 
     def handler(_request):
         return Response(200, next(bodies), {"Content-Type": content_type,
-                                            "Content-Disposition": f'attachment; filename="{name}"'})
+                                            "Content-Disposition": f'attachment; filename="{name}"',
+                                            **(headers or {})}, version)
     return handler
+
+
+class Notices:
+    """Runs a download script in the page and checks the one notice it brings."""
+
+    def __init__(self, panel, page):
+        self.panel, self.page, self.seen = panel, page, 0
+
+    def download(self, script, notice, ok=True):
+        self.page.run(script)
+        fresh = lambda: [r for r in self.panel.reports if isinstance(r, dict) and "bildirim" in r][self.seen:]
+        self.panel.wait_report(lambda r: bool(fresh()))
+        found = fresh()
+        assert found == [{"bildirim": notice, "basarili": ok}]
+        self.seen += len(found)
 
 
 @pytest.fixture
@@ -38,14 +59,7 @@ def started(panel, start_app, home):
 
 def test_downloads_land_in_downloads_numbered_and_announced(started, panel):
     app, page, downloads = started
-    notices = []
-
-    def download(script, notice, ok=True):
-        page.run(script)
-        panel.wait_report(lambda r: isinstance(r, dict) and "bildirim" in r and r not in notices)
-        found = [r for r in panel.reports if isinstance(r, dict) and "bildirim" in r and r not in notices]
-        assert found == [{"bildirim": notice, "basarili": ok}]
-        notices.extend(found)
+    download = Notices(panel, page).download
 
     panel.route("/rapor", handler=attachment("rapor.pdf", [b"birinci", b"ikinci"], "application/pdf"))
     download(link_click("/rapor"), f"İndirildi: rapor.pdf{SAVED}")
@@ -71,10 +85,59 @@ def test_downloads_land_in_downloads_numbered_and_announced(started, panel):
     download(link_click("/ozel"), f"İndirildi: ozel{SAVED}")
     assert (downloads / "ozel").read_bytes() == b"\x00\x01"
 
-    # The server drops the connection before the whole file came: the failure notice.
-    panel.route("/kesik", b"yarim", headers={"Content-Disposition": 'attachment; filename="kesik.zip"',
-                                             "Content-Length": "1000000"}, content_type="application/zip")
-    download(link_click("/kesik"), FAILED, ok=False)
-
     # The page stayed where it was.
     assert not app.find_log(r"load finished: (?!kovrem://localhost/index\.html$|https://panel\.kovrem\.test/$)")
+
+
+def test_cut_downloads_fail_and_leave_nothing_and_encoded_ones_are_judged_by_what_arrived(started, panel):
+    app, page, downloads = started
+    download = Notices(panel, page).download
+    data = os.urandom(5000)  # incompressible: its gzip form is longer than the file
+    packed = gzip.compress(data)
+    assert len(packed) > len(data)
+
+    # A complete gzip-encoded answer: the file is the decoded bytes, and it is a success.
+    panel.route("/tam", handler=attachment("tam.bin", [packed], headers={"Content-Encoding": "gzip"}))
+    download(link_click("/tam"), f"İndirildi: tam.bin{SAVED}")
+    assert (downloads / "tam.bin").read_bytes() == data
+
+    # The server closes before the announced length came; over HTTP/1.0 WebKit calls this finished.
+    # Then an HTTP/1.1 gzip answer cut short, which WebKit fails itself. Each time: the failure
+    # notice, nothing left under the name, and the retry gets the plain name.
+    cuts = [("/kesik", "kesik.zip", [b"yarim", data], {"Content-Length": str(len(data))}, "HTTP/1.0"),
+            ("/kesik-gz", "kesik.bin", [packed[:2000], packed],
+             {"Content-Encoding": "gzip", "Content-Length": str(len(packed))}, "HTTP/1.1")]
+    for path, name, bodies, headers, version in cuts:
+        panel.route(path, handler=attachment(name, bodies, headers=headers, version=version))
+        download(link_click(path), FAILED, ok=False)
+        assert not (downloads / name).exists(), version
+        download(link_click(path), f"İndirildi: {name}{SAVED}")
+        assert (downloads / name).read_bytes() == data
+    assert sorted(p.name for p in downloads.iterdir()) == ["kesik.bin", "kesik.zip", "tam.bin"]
+
+
+def test_unusable_long_and_linked_names_still_give_a_file_in_downloads(started, panel, home):
+    app, page, downloads = started
+    download = Notices(panel, page).download
+
+    # WebKit suggests no name at all for "..": the fallback name, numbered like any other.
+    panel.route("/bos", handler=attachment("..", [b"1", b"2"]))
+    download(link_click("/bos"), f"İndirildi: indirme{SAVED}")
+    download(link_click("/bos"), f"İndirildi: indirme (1){SAVED}")
+
+    # A name at the limit (255 bytes less the web view's ".wkdownload"), and one beyond it: the stem
+    # gives way, the extension stays.
+    at_limit, beyond = "a" * 240 + ".pdf", "b" * 296 + ".pdf"
+    panel.route("/uzun", handler=attachment(at_limit, [b"1", b"2"]))
+    download(link_click("/uzun"), f"İndirildi: {at_limit}{SAVED}")
+    download(link_click("/uzun"), f"İndirildi: {'a' * 236} (1).pdf{SAVED}")
+    panel.route("/cok-uzun", handler=attachment(beyond, [b"3"]))
+    download(link_click("/cok-uzun"), f"İndirildi: {'b' * 240}.pdf{SAVED}")
+    assert (downloads / f"{'a' * 236} (1).pdf").read_bytes() == b"2"
+
+    # A dangling link of the user's holds its name: neither followed nor removed.
+    (downloads / "bag.txt").symlink_to(home / "nowhere")
+    panel.route("/bag", handler=attachment("bag.txt", [b"veri"]))
+    download(link_click("/bag"), f"İndirildi: bag (1).txt{SAVED}")
+    assert (downloads / "bag.txt").is_symlink() and not (home / "nowhere").exists()
+    assert (downloads / "bag (1).txt").read_bytes() == b"veri"

@@ -53,6 +53,7 @@ class Response:
     status: int = 200
     body: bytes = b""
     headers: dict = field(default_factory=dict)
+    version: str = "HTTP/1.0"  # of the status line; the connection is closed after the answer either way
 
 
 @dataclass
@@ -236,6 +237,8 @@ class _Handler(BaseHTTPRequestHandler):
 
     def _answer(self, answer):
         body = _as_bytes(answer.body)
+        self.protocol_version = answer.version
+        self.close_connection = True
         self.send_response(answer.status)
         names = {k.lower() for k in answer.headers}
         for name, value in answer.headers.items():

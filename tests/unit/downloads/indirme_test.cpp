@@ -56,6 +56,27 @@ protected:
       std::ofstream(klasor / ad) << "x";
   }
 
+  // Empties the folder, then makes these files in it.
+  void yalniz(const std::vector<std::string> &adlar) {
+    fs::remove_all(klasor);
+    fs::create_directories(klasor);
+    olustur(adlar);
+  }
+
+  struct AdDurumu {
+    std::string onerilen;
+    std::vector<std::string> mevcut;
+    std::string sonuc;
+  };
+
+  // Each suggested name, with only `mevcut` in the folder, gives the file name `sonuc`.
+  void adlari_sina(const std::vector<AdDurumu> &durumlar) {
+    for (const auto &d : durumlar) {
+      yalniz(d.mevcut);
+      EXPECT_EQ(indirilen_ad(d.onerilen), d.sonuc) << d.onerilen;
+    }
+  }
+
   // The shell's proposal for the suggested name, then the handler's renumbering: a file name.
   std::string indirilen_ad(const std::string &onerilen) {
     fs::path hedef = shell::first_free_download_name(klasor, onerilen);
@@ -75,12 +96,7 @@ std::string bildirim(const std::string &metin, bool basarili) {
 } // namespace
 
 TEST_F(GeciciKlasor, TakenNamesAreNumberedAtTheFirstDotThenAtTheLastDot) {
-  struct Durum {
-    std::string onerilen;
-    std::vector<std::string> mevcut;
-    std::string sonuc;
-  };
-  const std::vector<Durum> durumlar = {
+  adlari_sina({
       {"rapor", {"rapor", "rapor (1)"}, "rapor (2)"},
       {"rapor.pdf", {"rapor.pdf"}, "rapor (1).pdf"},
       {"yedek.sql.gz", {"yedek.sql.gz"}, "yedek.sql (1).gz"},
@@ -91,13 +107,7 @@ TEST_F(GeciciKlasor, TakenNamesAreNumberedAtTheFirstDotThenAtTheLastDot) {
       {".config.json", {".config.json"}, ".config (1).json"},
       {"rapor.pdf", {}, "rapor.pdf"},
       {"a.", {"a."}, "a (1)."},
-  };
-  for (const auto &d : durumlar) {
-    fs::remove_all(klasor);
-    fs::create_directories(klasor);
-    olustur(d.mevcut);
-    EXPECT_EQ(indirilen_ad(d.onerilen), d.sonuc) << d.onerilen;
-  }
+  });
 }
 
 TEST_F(GeciciKlasor, ShellProposalCountsAtTheFirstDot) {
@@ -124,9 +134,7 @@ TEST_F(GeciciKlasor, FreshNamesThatLookNumberedAreRenumberedOnlyWhenTheirLowerNu
       {"a (1) (2).tar.gz", {"a (1).tar.gz", "a (1) (1).tar.gz"}, "a (1).tar (1).gz"},
   };
   for (const auto &d : durumlar) {
-    fs::remove_all(klasor);
-    fs::create_directories(klasor);
-    olustur(d.mevcut);
+    yalniz(d.mevcut);
     fs::path hedef = klasor / d.ad;
     kovrem::indirme_yolu(hedef);
     EXPECT_EQ(hedef, klasor / d.sonuc) << d.ad;
@@ -154,6 +162,88 @@ TEST_F(GeciciKlasor, NamesThatAreNotNumberedStayUnchanged) {
   fs::path yalniz = "rapor (1).tar.gz";
   kovrem::indirme_yolu(yalniz);
   EXPECT_EQ(yalniz, fs::path("rapor (1).tar.gz"));
+}
+
+TEST_F(GeciciKlasor, HostileAndEmptyNamesGiveAPlainNameInsideTheFolder) {
+  adlari_sina({
+      {"../x", {}, "x"},
+      {"../../.bashrc", {}, ".bashrc"},
+      {"/tmp/abs.txt", {}, "abs.txt"},
+      {"a/b", {}, "b"},
+      {"sub/", {}, "indirme"},
+      {".", {}, "indirme"},
+      {"..", {}, "indirme"},
+      {"", {}, "indirme"},
+      {"", {"indirme"}, "indirme (1)"},
+      {std::string("a\0b.txt", 7), {}, "indirme"},
+      {"...", {}, "..."},
+  });
+}
+
+TEST_F(GeciciKlasor, OnlyAPlainNameDirectlyInsideTheFolderIsADestination) {
+  EXPECT_TRUE(shell::is_download_destination(klasor, klasor / "rapor.pdf"));
+  EXPECT_TRUE(shell::is_download_destination(klasor, klasor / std::string(244, 'a')));
+  for (const fs::path &yol : {klasor / ".." / "x", klasor / "alt" / "x", fs::path("/tmp/x"), klasor / ".",
+                              klasor / "..", klasor, klasor / std::string(245, 'a')})
+    EXPECT_FALSE(shell::is_download_destination(klasor, yol)) << yol;
+}
+
+TEST_F(GeciciKlasor, LongNamesAreShortenedToFitWithTheirNumberKeepingTheExtension) {
+  // Room for the web view's ".wkdownload" beside the file within the file system's 255 bytes.
+  ASSERT_EQ(shell::kMaxDownloadNameBytes, 244u);
+  auto s = [](int n) {
+    std::string metin;
+    for (int i = 0; i < n; ++i)
+      metin += "ş";
+    return metin;
+  };
+  struct Durum {
+    std::string onerilen;
+    bool alinmis;
+    std::string sonuc;
+  };
+  const std::vector<Durum> durumlar = {
+      {std::string(240, 'a') + ".pdf", false, std::string(240, 'a') + ".pdf"},
+      {std::string(240, 'a') + ".pdf", true, std::string(236, 'a') + " (1).pdf"},
+      {std::string(296, 'b') + ".pdf", false, std::string(240, 'b') + ".pdf"},
+      // Multi-byte characters are cut whole.
+      {"a" + s(121) + ".pdf", false, "a" + s(119) + ".pdf"},
+      {"a" + s(119) + "b.pdf", true, "a" + s(117) + " (1).pdf"},
+      // Shortened, the plain name is not in the folder, so the number stays at the first dot.
+      {std::string(237, 'y') + ".sql.gz", true, std::string(233, 'y') + " (1).sql.gz"},
+      // Where the stem is short the text between the first and the last dot gives way, and an
+      // extension alone too long is cut last.
+      {"a." + std::string(300, 'm') + ".pdf", false, "a." + std::string(238, 'm') + ".pdf"},
+      {"." + std::string(300, 'e'), false, "." + std::string(243, 'e')},
+  };
+  for (const auto &d : durumlar) {
+    yalniz(d.alinmis ? std::vector<std::string>{d.onerilen} : std::vector<std::string>{});
+    const std::string ad = indirilen_ad(d.onerilen);
+    EXPECT_EQ(ad, d.sonuc) << d.onerilen;
+    EXPECT_LE(ad.size(), shell::kMaxDownloadNameBytes);
+  }
+
+  // The renumbering at the last dot fits its name the same way.
+  yalniz({std::string(237, 'y') + ".sql.gz"});
+  fs::path hedef = klasor / (std::string(237, 'y') + " (1).sql.gz");
+  kovrem::indirme_yolu(hedef);
+  EXPECT_EQ(hedef, klasor / (std::string(233, 'y') + ".sql (1).gz"));
+}
+
+TEST_F(GeciciKlasor, ADanglingLinkHoldsItsNameAndIsNeverRemoved) {
+  for (const char *ad : {"bag.txt", "yedek.sql.gz", "yedek.sql (1).gz"})
+    fs::create_symlink(klasor / "yok", klasor / ad);
+  EXPECT_EQ(indirilen_ad("bag.txt"), "bag (1).txt");
+  EXPECT_EQ(indirilen_ad("yedek.sql.gz"), "yedek.sql (2).gz");
+
+  // What an unfinished download left goes; a link, or a folder, with that name stays.
+  olustur({"yarim.zip"});
+  fs::create_directory(klasor / "klasor.zip");
+  for (const char *ad : {"yarim.zip", "bag.txt", "klasor.zip", "hic.zip"})
+    shell::remove_unfinished_download(klasor / ad);
+  EXPECT_FALSE(shell::download_name_taken(klasor / "yarim.zip"));
+  EXPECT_TRUE(fs::is_symlink(klasor / "bag.txt"));
+  EXPECT_TRUE(fs::is_directory(klasor / "klasor.zip"));
 }
 
 TEST(IndirmeBildirimi, NoticeTexts) {
