@@ -34,6 +34,24 @@ private:
   GtkWidget *entry_;
 };
 
+// The application's main window: its normal, shown top-level window (the active one first), not a
+// dialog or a popup. Null when there is none.
+GtkWindow *main_window() {
+  GtkWindow *found = nullptr;
+  GList *toplevels = gtk_window_list_toplevels();
+  for (GList *l = toplevels; l; l = l->next) {
+    auto *window = GTK_WINDOW(l->data);
+    if (GTK_IS_DIALOG(window) || GTK_IS_OFFSCREEN_WINDOW(window) ||
+        gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL ||
+        !gtk_widget_get_visible(GTK_WIDGET(window)))
+      continue;
+    if (!found || gtk_window_is_active(window))
+      found = window;
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
 class GtkAlert final : public Alert {
 public:
   GtkAlert()
@@ -58,6 +76,14 @@ public:
   }
 
   long run_modal() override {
+    // It belongs to the main window: centred on it, under its title, without a taskbar entry of its own.
+    GtkWindow *parent = main_window();
+    const char *title = parent ? gtk_window_get_title(parent) : nullptr;
+    gtk_window_set_transient_for(GTK_WINDOW(dialog_), parent);
+    gtk_window_set_position(GTK_WINDOW(dialog_), parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+    gtk_window_set_title(GTK_WINDOW(dialog_), title ? title : g_get_application_name());
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(dialog_), TRUE);
+    gtk_window_set_modal(GTK_WINDOW(dialog_), TRUE);
     // GTK lays the buttons out right to left from the last added: add them in reverse so that the
     // first stands rightmost, as the default.
     for (std::size_t i = buttons_.size(); i-- > added_;)

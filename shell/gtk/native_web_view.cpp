@@ -84,25 +84,42 @@ gboolean on_script_dialog(WebKitWebView *, WebKitScriptDialog *dialog, gpointer 
   return TRUE;
 }
 
-gboolean on_print(WebKitWebView *, WebKitPrintOperation *, gpointer data) {
-  auto *self = static_cast<NativeWebView *>(data);
-  ui_delegate::send_print_request(*self, self->frame());
-  return TRUE; // printed by the delegate, or dropped
+gboolean on_print(WebKitWebView *view, WebKitPrintOperation *op, gpointer data) {
+  if (print_dialog_busy(view))
+    return TRUE;
+  // FALSE lets WebKit show the dialog of the frame that asked; TRUE drops the request.
+  return static_cast<NativeWebView *>(data)->print_frame(op) ? FALSE : TRUE;
 }
 
 } // namespace
 
+bool GtkNativeWindow::is_visible() const {
+  if (!window_ || !gtk_widget_get_visible(GTK_WIDGET(window_)))
+    return false;
+  GdkWindow *gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  return !gdk || !(gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED);
+}
+
 bool NativeWebView::responds_to_selector(std::string_view selector) const {
-  // WebKitGTK prints a whole view; it has no operation for a single frame.
-  return selector == "printOperationWithPrintInfo:";
+  // A frame is printed through the operation WebKit made for its print request.
+  return selector == "printOperationWithPrintInfo:" || selector == "_printOperationWithPrintInfo:forFrame:";
+}
+
+bool NativeWebView::print_frame(WebKitPrintOperation *requested) {
+  frame_request_ = requested;
+  frame_print_run_ = false;
+  ui_delegate::send_print_request(*this, frame_);
+  frame_request_ = nullptr;
+  return frame_print_run_;
 }
 
 std::unique_ptr<PrintOperation> NativeWebView::print_operation(PrintInfo &info) {
   return make_print_operation(view_, info);
 }
 
-std::unique_ptr<PrintOperation> NativeWebView::frame_print_operation(PrintInfo &, const FrameInfo &) {
-  return nullptr;
+std::unique_ptr<PrintOperation> NativeWebView::frame_print_operation(PrintInfo &info, const FrameInfo &) {
+  // Only while WebKit's request for the frame is being handled.
+  return make_frame_print_operation(frame_request_, info, frame_print_run_);
 }
 
 NativeWindow *NativeWebView::window() {

@@ -13,7 +13,8 @@ namespace shell::gtk {
 
 class GtkNativeWindow final : public NativeWindow {
 public:
-  bool is_visible() const override { return window_ && gtk_widget_get_visible(GTK_WIDGET(window_)); }
+  // Shown and not minimized.
+  bool is_visible() const override;
   GtkWindow *gtk_window() const { return window_; }
   void set(GtkWindow *window) { window_ = window; }
 
@@ -38,8 +39,15 @@ public:
   WebKitWebView *view() const { return view_; }
   const FrameInfo &frame() const { return frame_; }
 
+  // Hands WebKit's print request for a frame to the delegate; true when the delegate ran the print,
+  // so that WebKit shows the frame's dialog.
+  bool print_frame(WebKitPrintOperation *requested);
+
 private:
   WebKitWebView *view_;
+  // The frame print request being handed to the delegate, and whether it ran it.
+  WebKitPrintOperation *frame_request_ = nullptr;
+  bool frame_print_run_ = false;
   std::shared_ptr<delegate::Object> ui_delegate_;
   GtkNativeWindow window_;
   FrameInfo frame_;
@@ -52,7 +60,17 @@ void attach_ui_delegate(WebKitWebView *view, WebKitWebContext *context);
 // The view's native object, made by attach_ui_delegate; null before.
 NativeWebView *native_web_view(WebKitWebView *view);
 
-// A print operation over a new WebKitPrintOperation of the view.
+// A print operation over a new WebKitPrintOperation of the view: the whole view.
 std::unique_ptr<PrintOperation> make_print_operation(WebKitWebView *view, PrintInfo &info);
+// A print operation over the one WebKit made for a frame's print request; running it sets
+// handed_back, and WebKit then shows the frame's dialog.
+std::unique_ptr<PrintOperation> make_frame_print_operation(WebKitPrintOperation *requested, PrintInfo &info,
+                                                           bool &handed_back);
+// True, with a warn record, when a print dialog of the view is open (or about to open): a new
+// print request is then dropped.
+bool print_dialog_busy(WebKitWebView *view);
+// The shell's own print of the whole page: the shared settings with all four margins 0, the
+// dialog attached to the window; returns at once.
+Result<void> print_page(WebKitWebView *view, GtkWindow *window);
 
 } // namespace shell::gtk

@@ -172,12 +172,7 @@ std::string WebWindow::url() const {
 }
 
 Result<void> WebWindow::print() {
-  if (!view_)
-    return make_error("the web view is gone");
-  WebKitPrintOperation *op = webkit_print_operation_new(view_);
-  webkit_print_operation_run_dialog(op, window_);
-  g_object_unref(op);
-  return {};
+  return print_page(view_, window_);
 }
 
 Result<void> WebWindow::with_native_objects(std::function<void(NativeWebViewObjects &)> fn) {

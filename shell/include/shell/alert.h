@@ -39,7 +39,8 @@ public:
   virtual void set_accessory_view(TextField &field) = 0;
   virtual bool has_window() const = 0;
   virtual void set_initial_first_responder(TextField &field) = 0;
-  // Shows the alert application-modally and returns when it is answered.
+  // Shows the alert modally, attached to the application's main window, and returns when it is
+  // answered.
   virtual long run_modal() = 0;
 };
 
