@@ -107,6 +107,18 @@ Result<std::filesystem::path> resolve_links(std::filesystem::path file) {
   return system_error("cannot follow", file, ELOOP);
 }
 
+// The path that is replaced: where the links at `file` end when that is a regular file or
+// missing, else `file` itself, so that a link to a device or a FIFO is replaced, not what it leads to.
+Result<std::filesystem::path> path_to_replace(const std::filesystem::path &file) {
+  auto end = resolve_links(file);
+  if (!end)
+    return end;
+  struct stat status {};
+  if (::stat(end->c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    return file;
+  return end;
+}
+
 // The permission bits of `file` when it is a regular file.
 std::optional<mode_t> mode_of(const std::filesystem::path &file) {
   struct stat status {};
@@ -188,7 +200,7 @@ Result<std::string> read_regular_file(const std::filesystem::path &file, std::si
 }
 
 Result<void> replace_file_atomically(const std::filesystem::path &file, std::string_view bytes) {
-  auto target = resolve_links(file);
+  auto target = path_to_replace(file);
   if (!target)
     return target.error();
   remove_stale_temporaries(*target);

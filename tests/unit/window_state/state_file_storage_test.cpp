@@ -191,6 +191,21 @@ TEST(StateFileStorage, WritesThroughLinksToAMissingFile) {
   EXPECT_EQ(read_text(folder.path() / "dotfiles" / "state.json"), print_state_file(kTable));
 }
 
+// A link to something other than a file is unusable content: the link is replaced, not the FIFO.
+TEST(StateFileStorage, ReplacesALinkToAFifo) {
+  TempFolder folder;
+  const auto fifo = folder.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto file = folder.path() / ".window-state.json";
+  std::filesystem::create_symlink(fifo, file);
+
+  ASSERT_TRUE(write_state_file(file, kTable));
+
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+  EXPECT_EQ(read_text(file), print_state_file(kTable));
+}
+
 // Temporary files left by a write that was killed go at the next write; nothing else does.
 TEST(StateFileStorage, RemovesOurStaleTemporaryFiles) {
   TempFolder folder;
