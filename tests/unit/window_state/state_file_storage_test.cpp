@@ -118,6 +118,8 @@ TEST(StateFileStorage, ReadsThroughALink) {
   EXPECT_EQ(*read, kTable);
 }
 
+constexpr auto kOwnerReadWrite = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+
 std::filesystem::perms permissions(const std::filesystem::path &file) {
   return std::filesystem::status(file).permissions();
 }
@@ -136,13 +138,12 @@ TEST(StateFileStorage, KeepsTheModeOfTheFile) {
   TempFolder folder;
   const auto file = folder.path() / ".window-state.json";
   write_text(file, "{}");
-  std::filesystem::permissions(file,
-                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::permissions(file, kOwnerReadWrite);
 
   ASSERT_TRUE(write_state_file(file, kTable));
 
   EXPECT_EQ(read_text(file), print_state_file(kTable));
-  EXPECT_EQ(permissions(file), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(permissions(file), kOwnerReadWrite);
 }
 
 TEST(StateFileStorage, NewFileGetsTheUsualModeLessTheUmask) {
@@ -162,8 +163,7 @@ TEST(StateFileStorage, WritesThroughALink) {
   TempFolder elsewhere("/dev/shm");
   const auto target = elsewhere.path() / "kovrem-state.json";
   write_text(target, "{}");
-  std::filesystem::permissions(target,
-                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::permissions(target, kOwnerReadWrite);
   const auto link = folder.path() / ".window-state.json";
   std::filesystem::create_symlink(target, link);
 
@@ -172,7 +172,7 @@ TEST(StateFileStorage, WritesThroughALink) {
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(std::filesystem::read_symlink(link), target);
   EXPECT_EQ(read_text(target), print_state_file(kTable));
-  EXPECT_EQ(permissions(target), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(permissions(target), kOwnerReadWrite);
   EXPECT_EQ(TempFolder::entries(folder.path()), std::set<std::string>{".window-state.json"});
   EXPECT_EQ(TempFolder::entries(elsewhere.path()), std::set<std::string>{"kovrem-state.json"});
 }
