@@ -6,6 +6,7 @@
 
 #include "app_core.h"
 #include "builtin_components.h"
+#include "display_backend.h"
 #include "menu_bar.h"
 #include "schemes.h"
 #include "web_window.h"
@@ -96,6 +97,7 @@ private:
 } // namespace
 
 Result<std::unique_ptr<Application>> Builder::build(Context context) && {
+  gtk::prefer_x11_backend();
   if (!gtk_init_check(nullptr, nullptr))
     return make_error("failed to initialize GTK (is a display available?)");
 

@@ -4,6 +4,7 @@ ends, and what the next start makes of it."""
 import json
 import os
 import signal
+import stat
 import subprocess
 
 import pytest
@@ -329,3 +330,109 @@ def test_killed_application_leaves_a_complete_file(start_app, home, kill_shim, k
         assert app.wait_exit() == -kill
         assert [p.name for p in state_folder(home).iterdir()] == [".window-state.json"]
     assert state_file(home).read_text() == printed({"main": expected})
+
+    if at_step:
+        # The next write removes the temporary file that the killed one left.
+        app = start_app()
+        close(app, app.window())
+        assert [p.name for p in state_folder(home).iterdir()] == [".window-state.json"]
+
+
+@pytest.fixture
+def other_partition(tmp_path):
+    """A folder on a file system of its own, as a dotfiles folder on another partition."""
+    folder = tmp_path / "partition"
+    folder.mkdir()
+    subprocess.run(["mount", "-t", "tmpfs", "tmpfs", str(folder)], check=True)
+    yield folder
+    subprocess.run(["umount", str(folder)], check=True)
+
+
+def test_users_link_and_file_mode_are_kept(start_app, home, other_partition):
+    target = other_partition / "kovrem-state.json"
+    target.write_text(printed({"main": record(1100, 700, 100, 150)}))
+    target.chmod(0o600)
+    state_folder(home).mkdir(parents=True)
+    state_file(home).symlink_to(target)
+
+    app = start_app()
+    window = app.window()
+    wait_for(window, "the saved geometry", lambda: outer_position(window) == (100, 150))
+    place(window, 300, 200, 1100, 700)
+    close(app, window)
+
+    assert os.readlink(state_file(home)) == str(target)
+    assert json.loads(target.read_text())["main"] == record(1100, 700, 300, 200, 100, 150)
+    assert stat.S_IMODE(target.stat().st_mode) == 0o600
+    assert [p.name for p in other_partition.iterdir()] == ["kovrem-state.json"]
+
+
+@pytest.mark.parametrize("kind", ["fifo", "link to a zero device"])
+def test_something_other_than_a_file_at_the_path_does_not_hold_the_start(start_app, home, tmp_path, kind):
+    state_folder(home).mkdir(parents=True)
+    if kind == "fifo":
+        os.mkfifo(state_file(home))
+    else:
+        # A node of its own for /dev/zero's device, so that a wrong write could harm nothing.
+        zero = tmp_path / "zero"
+        os.mknod(zero, 0o666 | stat.S_IFCHR, os.makedev(1, 5))
+        state_file(home).symlink_to(zero)
+
+    app = start_app()
+    window = app.window()
+    assert_centred(window, *FIRST_SIZE)
+    x, y = outer_position(window)
+    close(app, window)
+
+    assert not state_file(home).is_symlink()
+    assert state_file(home).read_text() == printed({"main": record(*FIRST_SIZE, x, y)})
+    if kind != "fifo":
+        assert stat.S_ISCHR((tmp_path / "zero").stat().st_mode)
+
+
+@pytest.fixture
+def wayland_session(tmp_path):
+    """A Wayland compositor (headless weston) beside the X display, as on a Wayland desktop with
+    XWayland; gives the environment that points at it."""
+    runtime = tmp_path / "runtime"
+    runtime.mkdir(mode=0o700)
+    log = tmp_path / "weston.log"
+    with open(log, "wb") as out:
+        weston = subprocess.Popen(["weston", "--backend=headless-backend.so", "--socket=wayland-1",
+                                   "--idle-time=0"], env={**os.environ, "XDG_RUNTIME_DIR": str(runtime)},
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                  start_new_session=True)
+    try:
+        wait_until(lambda: (runtime / "wayland-1").exists() or weston.poll() is not None, 15,
+                   "weston's socket")
+        assert weston.poll() is None, log.read_text()
+        yield dict(XDG_RUNTIME_DIR=str(runtime), WAYLAND_DISPLAY="wayland-1")
+    finally:
+        os.killpg(weston.pid, signal.SIGTERM)
+        weston.wait(10)
+
+
+def test_on_a_wayland_desktop_the_window_opens_on_x_where_it_was(start_app, home, wayland_session, monkeypatch):
+    monkeypatch.delenv("GDK_BACKEND", raising=False)
+    state_folder(home).mkdir(parents=True)
+    state_file(home).write_text(printed({"main": record(1100, 700, 100, 150)}))
+
+    app = start_app(env=wayland_session)
+    window = app.window()
+    wait_for(window, "the saved geometry", lambda: outer_position(window) == (100, 150))
+    place(window, 300, 200, 1100, 700)
+    close(app, window)
+
+    s = saved(home)
+    assert (s["width"], s["height"], s["x"], s["y"]) == (1100, 700, 300, 200)
+
+
+def test_without_an_x_server_the_window_opens_on_wayland(start_app, wayland_session, monkeypatch):
+    monkeypatch.delenv("GDK_BACKEND", raising=False)
+    monkeypatch.delenv("DISPLAY")
+
+    # The client's side of the protocol goes to stderr: the window is a Wayland toplevel.
+    app = start_app(env=dict(wayland_session, WAYLAND_DEBUG="client"))
+    app.wait_log(r'xdg_toplevel@\d+\.set_title\("Kovrem"\)', timeout=30)
+    assert app.returncode is None
+    app.stop()

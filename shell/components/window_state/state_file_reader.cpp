@@ -107,19 +107,19 @@ public:
   bool null() override { return scalar(); }
   bool boolean(bool value) override {
     if (skipping())
-      return true;
+      return scalar();
     auto m = value_slot();
     return m && builder_.set_bool(*m, value);
   }
   bool number_integer(number_integer_t value) override {
     if (skipping())
-      return true;
+      return scalar();
     auto m = value_slot();
     return m && builder_.set_integer(*m, value);
   }
   bool number_unsigned(number_unsigned_t value) override {
     if (skipping())
-      return true;
+      return scalar();
     auto m = value_slot();
     return m && value <= std::numeric_limits<std::uint32_t>::max() &&
            builder_.set_integer(*m, static_cast<std::int64_t>(value));
@@ -202,7 +202,7 @@ private:
     ++skip_depth_;
     return true;
   }
-  // A scalar of a kind no record member takes: only fine where it is skipped.
+  // A scalar where a value is skipped, or of a kind no record member takes; ends a skipped member.
   bool scalar() {
     if (skip_depth_ > 0)
       return true;
@@ -244,6 +244,9 @@ Result<StateTable> parse_state_file(std::string_view text) {
   // The JSON parser would silently skip a leading byte-order mark; the format has none.
   if (text.starts_with("\xEF\xBB\xBF"))
     return make_error("window-state file: unexpected byte-order mark");
+  // The JSON lexer takes a NUL byte for the end of the input; no JSON text holds one.
+  if (text.find('\0') != std::string_view::npos)
+    return make_error("window-state file: unexpected NUL byte");
   StateFileEvents events;
   if (!nlohmann::json::sax_parse(text.begin(), text.end(), &events)) {
     return make_error("window-state file: not a valid state table");

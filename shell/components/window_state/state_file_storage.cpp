@@ -6,7 +6,8 @@
 namespace shell::window_state {
 
 Result<StateTable> read_state_file(const std::filesystem::path &file) {
-  auto text = read_whole_file(file);
+  constexpr std::size_t max_file_bytes = 1024 * 1024;
+  auto text = read_regular_file(file, max_file_bytes);
   if (!text)
     return text.error();
   return parse_state_file(*text);

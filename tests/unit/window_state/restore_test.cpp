@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,6 +116,43 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"set_decorations(true)", "set_position(100,50)", "set_size(0,0)",
                                    "set_fullscreen(false)", "show", "set_focus"},
                                   saved_with([](auto &r) { r.width = r.height = 0; })}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The corner and monitor-edge sums wrap in 32-bit signed arithmetic.
+INSTANTIATE_TEST_SUITE_P(
+    WrappingSums, Restore,
+    ::testing::Values(
+        // x + width = INT32_MAX - 99 + 2147483948 comes round to 200, on the monitor.
+        RestoreCase{"right_edge_wraps_past_int32_max_onto_a_monitor",
+                    saved_with([](auto &r) { r.x = INT32_MAX - 99, r.width = 2147483948u; }),
+                    {"set_decorations(true)", "set_position(2147483548,50)", "set_size(2147483948,700)",
+                     "set_fullscreen(false)", "show", "set_focus"},
+                    saved_with([](auto &r) { r.x = INT32_MAX - 99, r.width = 2147483948u; })},
+        RestoreCase{"bottom_edge_wraps_past_int32_max_onto_a_monitor",
+                    saved_with([](auto &r) { r.y = INT32_MAX, r.height = 2147483947u; }),
+                    {"set_decorations(true)", "set_position(100,2147483647)", "set_size(1000,2147483947)",
+                     "set_fullscreen(false)", "show", "set_focus"},
+                    saved_with([](auto &r) { r.y = INT32_MAX, r.height = 2147483947u; })},
+        // x + width = INT32_MAX + 11 comes round to INT32_MIN + 10.
+        RestoreCase{"right_edge_wraps_onto_a_monitor_at_int32_min",
+                    saved_with([](auto &r) { r.x = INT32_MAX - 9, r.y = 0, r.width = 20; }),
+                    {"set_decorations(true)", "set_position(2147483638,0)", "set_size(20,700)",
+                     "set_fullscreen(false)", "show", "set_focus"},
+                    saved_with([](auto &r) { r.x = INT32_MAX - 9, r.y = 0, r.width = 20; }),
+                    {{{INT32_MIN, 0}, {1920, 1080}, 1.0}}},
+        RestoreCase{"rectangle_at_int32_min_on_a_monitor_there",
+                    saved_with([](auto &r) { r.x = r.y = INT32_MIN; }),
+                    {"set_decorations(true)", "set_position(-2147483648,-2147483648)", "set_size(1000,700)",
+                     "set_fullscreen(false)", "show", "set_focus"},
+                    saved_with([](auto &r) { r.x = r.y = INT32_MIN; }),
+                    {{{INT32_MIN, INT32_MIN}, {1920, 1080}, 1.0}}},
+        // The monitor's right edge comes round to INT32_MIN + 1000, so no point lies on it.
+        RestoreCase{
+            "monitor_whose_edge_wraps_past_int32_max_holds_nothing",
+            saved_with([](auto &r) { r.x = INT32_MAX - 500, r.y = 100, r.width = 100; }),
+            {"set_decorations(true)", "set_size(100,700)", "set_fullscreen(false)", "show", "set_focus"},
+            saved_with([](auto &r) { r.x = INT32_MAX - 500, r.y = 100, r.width = 100; }),
+            {{{INT32_MAX - 999, 0}, {2000, 1080}, 1.0}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Restore, AppliesOnlyTheFlaggedKinds) {

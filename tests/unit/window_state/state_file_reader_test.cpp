@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/window_state/state_file.h"
@@ -111,12 +112,40 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"array_of_eleven", R"({"main": [1, 2, 3, 4, 5, 6, false, true, true, false, 0]})"},
         Rejected{"array_with_wrong_kind", R"({"main": [1, 2, 3, 4, 5, 6, false, true, true, 0]})"},
         Rejected{"text_after_the_object", with_members(kMembers) + " x"},
+        Rejected{"nul_after_the_object", with_members(kMembers) + std::string("\0garbage", 8)},
+        Rejected{"nul_alone_after_the_object", with_members(kMembers) + std::string(1, '\0')},
         Rejected{"second_top_object", "{}{}"}, Rejected{"byte_order_mark", "\xEF\xBB\xBF{}"},
         Rejected{"comment", "{} // note"}, Rejected{"trailing_comma", with_members(kMembers + ",")},
         Rejected{"cut_short", with_members(kMembers).substr(0, 60)},
         Rejected{"invalid_utf8_label", "{\"\xFF\": [0, 0, 0, 0, 0, 0, false, true, true, false]}"},
         Rejected{"lone_surrogate_label", R"({"\ud800": [0, 0, 0, 0, 0, 0, false, true, true, false]})"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Every kind of value ends an unknown member, before or after the known ones, and the next label
+// is still read.
+TEST(StateFile, UnknownMembersOfEveryKindAreSkipped) {
+  const std::string other = R"("other": [1, 2, 3, 4, 5, 6, false, true, true, false])";
+  const StateTable one{{"main", kRecord}};
+  StateTable two = one;
+  two["other"] = {1, 2, 3, 4, 5, 6, false, true, true, false};
+  for (const char *value : {"1", "-1", "4294967296", "1.5", "true", "false", "null", R"("text")", "{}",
+                            R"({"a": {"b": [1, true]}})", "[]", "[1, [false], {}]"}) {
+    const std::string unknown = std::string(R"("note": )") + value;
+    const std::pair<std::string, StateTable> cases[] = {
+        {with_members(unknown + ", " + kMembers), one},
+        {with_members(kMembers + ", " + unknown), one},
+        {R"({"main": {)" + unknown + ", " + kMembers + "}, " + other + "}", two},
+        {R"({"main": {)" + kMembers + ", " + unknown + "}, " + other + "}", two},
+    };
+    for (const auto &[text, expected] : cases) {
+      SCOPED_TRACE(text);
+      auto table = parse_state_file(text);
+      EXPECT_TRUE(table) << table.error().text;
+      if (table)
+        EXPECT_EQ(*table, expected);
+    }
+  }
+}
 
 } // namespace
 } // namespace shell::window_state

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -67,6 +68,157 @@ TEST(StateFileStorage, FailedRenameRemovesTheTemporaryFile) {
 
   EXPECT_TRUE(std::filesystem::is_directory(file / "inside"));
   EXPECT_EQ(TempFolder::entries(folder.path()), std::set<std::string>{".window-state.json"});
+}
+
+// Runs in a child process: exits with 0 when the read returns a failure within a few seconds.
+[[noreturn]] void read_within_seconds(const std::filesystem::path &file) {
+  ::alarm(5);
+  std::_Exit(read_state_file(file) ? 1 : 0);
+}
+
+// Only a regular file is read: a FIFO would block start-up, a device would be read without end.
+TEST(StateFileStorageDeathTest, SomethingOtherThanARegularFileIsUnusableAtOnce) {
+  TempFolder folder;
+  const auto fifo = folder.path() / "fifo" / ".window-state.json";
+  std::filesystem::create_directories(fifo.parent_path());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto device = folder.path() / "device" / ".window-state.json";
+  std::filesystem::create_directories(device.parent_path());
+  std::filesystem::create_symlink("/dev/zero", device);
+
+  for (const auto &file : {fifo, device}) {
+    SCOPED_TRACE(file);
+    EXPECT_EXIT(read_within_seconds(file), ::testing::ExitedWithCode(0), "");
+  }
+}
+
+TEST(StateFileStorage, ReadsAtMostOneMebibyte) {
+  TempFolder folder;
+  const auto file = folder.path() / ".window-state.json";
+  const std::string text = print_state_file(kTable);
+  constexpr std::size_t limit = 1024 * 1024;
+
+  write_text(file, text + std::string(limit - text.size(), ' '));
+  auto at_limit = read_state_file(file);
+  ASSERT_TRUE(at_limit) << at_limit.error().text;
+  EXPECT_EQ(*at_limit, kTable);
+
+  write_text(file, text + std::string(limit - text.size() + 1, ' '));
+  EXPECT_FALSE(read_state_file(file));
+}
+
+// A user's link is followed for reading too.
+TEST(StateFileStorage, ReadsThroughALink) {
+  TempFolder folder;
+  write_text(folder.path() / "kept.json", print_state_file(kTable));
+  std::filesystem::create_symlink("kept.json", folder.path() / ".window-state.json");
+
+  auto read = read_state_file(folder.path() / ".window-state.json");
+  ASSERT_TRUE(read) << read.error().text;
+  EXPECT_EQ(*read, kTable);
+}
+
+constexpr auto kOwnerReadWrite = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+
+std::filesystem::perms permissions(const std::filesystem::path &file) {
+  return std::filesystem::status(file).permissions();
+}
+
+class KeptUmask {
+public:
+  explicit KeptUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~KeptUmask() { ::umask(old_); }
+
+private:
+  mode_t old_;
+};
+
+TEST(StateFileStorage, KeepsTheModeOfTheFile) {
+  KeptUmask umask(022);
+  TempFolder folder;
+  const auto file = folder.path() / ".window-state.json";
+  write_text(file, "{}");
+  std::filesystem::permissions(file, kOwnerReadWrite);
+
+  ASSERT_TRUE(write_state_file(file, kTable));
+
+  EXPECT_EQ(read_text(file), print_state_file(kTable));
+  EXPECT_EQ(permissions(file), kOwnerReadWrite);
+}
+
+TEST(StateFileStorage, NewFileGetsTheUsualModeLessTheUmask) {
+  KeptUmask umask(027);
+  TempFolder folder;
+  const auto file = folder.path() / ".window-state.json";
+
+  ASSERT_TRUE(write_state_file(file, kTable));
+
+  using std::filesystem::perms;
+  EXPECT_EQ(permissions(file), perms::owner_read | perms::owner_write | perms::group_read);
+}
+
+// The link stays; its target, here on another file system, takes the new text and keeps its mode.
+TEST(StateFileStorage, WritesThroughALink) {
+  TempFolder folder;
+  TempFolder elsewhere("/dev/shm");
+  const auto target = elsewhere.path() / "kovrem-state.json";
+  write_text(target, "{}");
+  std::filesystem::permissions(target, kOwnerReadWrite);
+  const auto link = folder.path() / ".window-state.json";
+  std::filesystem::create_symlink(target, link);
+
+  ASSERT_TRUE(write_state_file(link, kTable));
+
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(std::filesystem::read_symlink(link), target);
+  EXPECT_EQ(read_text(target), print_state_file(kTable));
+  EXPECT_EQ(permissions(target), kOwnerReadWrite);
+  EXPECT_EQ(TempFolder::entries(folder.path()), std::set<std::string>{".window-state.json"});
+  EXPECT_EQ(TempFolder::entries(elsewhere.path()), std::set<std::string>{"kovrem-state.json"});
+}
+
+// A relative link, through a second link, to a file that does not exist yet.
+TEST(StateFileStorage, WritesThroughLinksToAMissingFile) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder.path() / "dotfiles");
+  std::filesystem::create_symlink("dotfiles/middle", folder.path() / ".window-state.json");
+  std::filesystem::create_symlink("state.json", folder.path() / "dotfiles" / "middle");
+
+  ASSERT_TRUE(write_state_file(folder.path() / ".window-state.json", kTable));
+
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / ".window-state.json"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "dotfiles" / "middle"));
+  EXPECT_EQ(read_text(folder.path() / "dotfiles" / "state.json"), print_state_file(kTable));
+}
+
+// A link to something other than a file is unusable content: the link is replaced, not the FIFO.
+TEST(StateFileStorage, ReplacesALinkToAFifo) {
+  TempFolder folder;
+  const auto fifo = folder.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto file = folder.path() / ".window-state.json";
+  std::filesystem::create_symlink(fifo, file);
+
+  ASSERT_TRUE(write_state_file(file, kTable));
+
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+  EXPECT_EQ(read_text(file), print_state_file(kTable));
+}
+
+// Temporary files left by a write that was killed go at the next write; nothing else does.
+TEST(StateFileStorage, RemovesOurStaleTemporaryFiles) {
+  TempFolder folder;
+  const auto file = folder.path() / ".window-state.json";
+  for (const char *name : {".window-state.json.0badf00d.tmp", ".window-state.json.12345678.tmp",
+                           ".window-state.json.bak", ".window-state.json.notmine.tmp", "other.0badf00d.tmp"})
+    write_text(folder.path() / name, "{");
+
+  ASSERT_TRUE(write_state_file(file, kTable));
+
+  EXPECT_EQ(TempFolder::entries(folder.path()),
+            (std::set<std::string>{".window-state.json", ".window-state.json.bak",
+                                   ".window-state.json.notmine.tmp", "other.0badf00d.tmp"}));
 }
 
 } // namespace

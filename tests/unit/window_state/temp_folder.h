@@ -13,8 +13,9 @@ namespace shell::window_state::testing {
 
 class TempFolder {
 public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "window-state-test-XXXXXX").string();
+  // `base` may be another file system than the system's temporary folder.
+  explicit TempFolder(const std::filesystem::path &base = std::filesystem::temp_directory_path()) {
+    std::string pattern = (base / "window-state-test-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
   }
   TempFolder(const TempFolder &) = delete;
