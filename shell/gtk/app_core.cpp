@@ -28,7 +28,10 @@ AppCore::AppCore(Context ctx, ShellSettings s, CommandHandler handler, std::vect
       menu_listeners(std::move(listeners)), invoke_key(random_key()),
       main_thread(std::this_thread::get_id()) {}
 
-AppCore::~AppCore() = default;
+AppCore::~AppCore() {
+  if (about_panel)
+    g_object_remove_weak_pointer(G_OBJECT(about_panel), reinterpret_cast<gpointer *>(&about_panel));
+}
 
 Result<void> AppCore::add_component(std::unique_ptr<Component> component) {
   App app = handle();
