@@ -6,24 +6,13 @@
 
 #include "app_core.h"
 #include "message_dialog.h"
+#include "shell/main_thread.h"
 #include "web_window.h"
 
 namespace shell {
 
-namespace {
-
-gboolean run_function(gpointer data) {
-  auto *fn = static_cast<std::function<void()> *>(data);
-  (*fn)();
-  return G_SOURCE_REMOVE;
-}
-
-} // namespace
-
 void App::run_on_main(std::function<void()> fn) const {
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_function,
-                             new std::function<void()>(std::move(fn)),
-                             [](gpointer data) { delete static_cast<std::function<void()> *>(data); });
+  run_on_main_thread(core_->main_thread, std::move(fn));
 }
 
 Runtime &App::runtime() const {

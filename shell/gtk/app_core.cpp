@@ -28,7 +28,10 @@ AppCore::AppCore(Context ctx, ShellSettings s, CommandHandler handler, std::vect
       menu_listeners(std::move(listeners)), invoke_key(random_key()),
       main_thread(std::this_thread::get_id()) {}
 
-AppCore::~AppCore() = default;
+AppCore::~AppCore() {
+  if (about_panel)
+    g_object_remove_weak_pointer(G_OBJECT(about_panel), reinterpret_cast<gpointer *>(&about_panel));
+}
 
 Result<void> AppCore::add_component(std::unique_ptr<Component> component) {
   App app = handle();
@@ -103,6 +106,41 @@ void AppCore::finish_process() {
 
 bool AppCore::on_main_thread() const {
   return std::this_thread::get_id() == main_thread;
+}
+
+GdkPixbuf *AppCore::icon_pixbuf() const {
+  const Icon &icon = context.default_window_icon;
+  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() < std::size_t{icon.width} * icon.height * 4)
+    return nullptr;
+  // The pixels are static data: the pixbuf only borrows them.
+  return gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr,
+                                  nullptr);
+}
+
+// The standard about panel; it closes itself. No nested main loop: quitting while it is open
+// must end the application's loop.
+void AppCore::show_about(GtkWindow *parent) {
+  if (about_panel) {
+    gtk_window_present(GTK_WINDOW(about_panel));
+    return;
+  }
+  about_panel = gtk_about_dialog_new();
+  g_object_add_weak_pointer(G_OBJECT(about_panel), reinterpret_cast<gpointer *>(&about_panel));
+  GtkAboutDialog *about = GTK_ABOUT_DIALOG(about_panel);
+  gtk_about_dialog_set_program_name(about, context.package.name.c_str());
+  gtk_about_dialog_set_version(about, context.package.version.to_string().c_str());
+  if (GdkPixbuf *icon = icon_pixbuf()) {
+    GdkPixbuf *logo = gdk_pixbuf_scale_simple(icon, 64, 64, GDK_INTERP_BILINEAR);
+    gtk_about_dialog_set_logo(about, logo ? logo : icon);
+    if (logo)
+      g_object_unref(logo);
+    g_object_unref(icon);
+  }
+  gtk_window_set_transient_for(GTK_WINDOW(about_panel), parent);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(about_panel), TRUE);
+  g_signal_connect(about_panel, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_window_present(GTK_WINDOW(about_panel));
 }
 
 Result<void> AppCore::set_menu(Menu m) {

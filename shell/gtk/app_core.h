@@ -52,12 +52,17 @@ public:
   std::thread::id main_thread;
   bool exiting = false;
   int exit_status = 0;
+  GtkWidget *about_panel = nullptr; // while it is open
 
   // Main thread.
   Result<void> add_component(std::unique_ptr<Component> component);
   Component *find_component(std::string_view name) const;
   Result<std::shared_ptr<Window>> create_window(WindowOptions options);
   void set_default_icon(gtk::WebWindow &window) const;
+  // The application's icon as a new pixbuf, or null when the context has none.
+  GdkPixbuf *icon_pixbuf() const;
+  // Shows the standard about panel, or brings forward the one already open.
+  void show_about(GtkWindow *parent);
   void window_destroyed(const std::string &label);
   void emit_window_event(gtk::WebWindow &window, WindowEventKind kind);
   void menu_item_chosen(const std::string &id);

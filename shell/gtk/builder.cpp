@@ -120,13 +120,7 @@ Result<std::unique_ptr<Application>> Builder::build(Context context) && {
 namespace shell::detail {
 
 void AppCore::set_default_icon(gtk::WebWindow &window) const {
-  const Icon &icon = context.default_window_icon;
-  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() < std::size_t{icon.width} * icon.height * 4)
-    return;
-  // The pixels are static data: the pixbuf only borrows them.
-  GdkPixbuf *pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                               static_cast<int>(icon.width), static_cast<int>(icon.height),
-                                               static_cast<int>(icon.width * 4), nullptr, nullptr);
+  GdkPixbuf *pixbuf = icon_pixbuf();
   if (!pixbuf)
     return;
   gtk_window_set_icon(window.gtk_window(), pixbuf);

@@ -17,8 +17,8 @@ class OpenerComponent final : public Component {
 public:
   explicit OpenerComponent(opener::OpenerSettings settings) : settings_(std::move(settings)) {}
   std::string name() const override { return "opener"; }
-  Result<void> open(const std::string &target) const {
-    return opener::open_with_default_handler(target, settings_.program);
+  void open(const std::string &target, std::function<void(Result<void>)> done) const {
+    opener::open_with_default_handler(target, std::move(done), settings_.program);
   }
 
 private:
@@ -138,11 +138,14 @@ std::unique_ptr<Component> make_window_state_component(window_state::WindowState
   return std::make_unique<WindowStateAdapter>(std::move(settings));
 }
 
-Result<void> open_external(const App &app, const std::string &target) {
+void open_external(const App &app, const std::string &target, std::function<void(Result<void>)> done) {
   auto *opener = dynamic_cast<OpenerComponent *>(app.component("opener"));
-  if (!opener)
-    return make_error("the opener component is not registered");
-  return opener->open(target);
+  if (!opener) {
+    if (done)
+      done(make_error("the opener component is not registered"));
+    return;
+  }
+  opener->open(target, std::move(done));
 }
 
 } // namespace shell

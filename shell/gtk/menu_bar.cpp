@@ -28,23 +28,11 @@ void run_editing(WebWindow *w, const char *command) {
     webkit_web_view_execute_editing_command(w->web_view(), command);
 }
 
-// The standard about panel; it closes itself. No nested main loop: quitting while it is open
-// must end the application's loop.
-void show_about(detail::AppCore &app, GtkWindow *parent) {
-  GtkWidget *dialog = gtk_about_dialog_new();
-  gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(dialog), app.context.package.name.c_str());
-  gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(dialog), app.context.package.version.to_string().c_str());
-  gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
-  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
-  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-  gtk_window_present(GTK_WINDOW(dialog));
-}
-
 void activate_predefined(detail::AppCore &app, GtkWindow *gtk_window, PredefinedItem which) {
   WebWindow *w = find_window(app, gtk_window);
   switch (which) {
   case PredefinedItem::about:
-    show_about(app, gtk_window);
+    app.show_about(gtk_window);
     break;
   case PredefinedItem::hide:
     for (auto &[label, win] : app.windows)

@@ -15,6 +15,9 @@ void show_message_dialog(const DialogOptions &options, std::function<void(Dialog
       gtk_message_dialog_new(nullptr, GtkDialogFlags(0), type, GTK_BUTTONS_NONE, "%s", options.title.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", options.text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), options.title.c_str());
+  // A message dialog hides from the taskbar; without a parent this one needs an entry of its own,
+  // or a window manager that keeps it behind the main window leaves no way to find it.
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(dialog), FALSE);
   std::vector<std::string> buttons = options.buttons;
   if (buttons.empty())
     buttons.push_back("OK");
@@ -33,7 +36,7 @@ void show_message_dialog(const DialogOptions &options, std::function<void(Dialog
                      delete cb;
                    }),
                    callback);
-  gtk_widget_show_all(dialog);
+  gtk_window_present(GTK_WINDOW(dialog));
 }
 
 } // namespace shell::gtk

@@ -6,7 +6,8 @@
 
 namespace shell::gtk {
 
-// Main thread: shows a dialog without a parent window; `done` gets the chosen button.
+// Main thread: presents a dialog without a parent window, not modal, with a taskbar entry of its
+// own; `done` gets the chosen button.
 void show_message_dialog(const DialogOptions &options, std::function<void(DialogAnswer)> done);
 
 } // namespace shell::gtk

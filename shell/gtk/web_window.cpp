@@ -198,6 +198,12 @@ Result<void> WebWindow::with_native_objects(std::function<void(NativeWebViewObje
 Result<void> WebWindow::set_fullscreen(bool on) {
   if (!window_)
     return make_error("the window is gone");
+  // A request that the window manager has not answered yet counts: two toggles in a row must
+  // end where they started. Asking for the reported state leaves nothing to wait for.
+  if (on == fullscreen_)
+    fullscreen_requested_.reset();
+  else
+    fullscreen_requested_ = on;
   if (on)
     gtk_window_fullscreen(window_);
   else
@@ -293,6 +299,8 @@ void WebWindow::on_destroy(GtkWidget *, gpointer data) {
 gboolean WebWindow::on_state(GtkWidget *, GdkEventWindowState *event, gpointer data) {
   auto *self = static_cast<WebWindow *>(data);
   self->fullscreen_ = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
+  if (self->fullscreen_requested_ == self->fullscreen_)
+    self->fullscreen_requested_.reset();
   self->maximized_ = event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
   self->minimized_ = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
   return FALSE;

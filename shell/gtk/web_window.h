@@ -2,6 +2,7 @@
 // shell::Window over a GtkWindow holding a menu bar and a WebKitWebView.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtk/gtk.h>
@@ -35,7 +36,8 @@ public:
   std::string url() const override;
   Result<void> print() override;
   Result<void> set_fullscreen(bool on) override;
-  bool is_fullscreen() const override { return fullscreen_; }
+  // The state last asked for while the window manager has not yet answered, else the reported one.
+  bool is_fullscreen() const override { return fullscreen_requested_.value_or(fullscreen_); }
   Result<void> close() override;
   void set_zoom(double level) override;
   double zoom() const override;
@@ -72,6 +74,7 @@ private:
   GtkWidget *menu_bar_ = nullptr;
   WebKitWebView *view_ = nullptr;
   bool fullscreen_ = false;
+  std::optional<bool> fullscreen_requested_;
   bool maximized_ = false;
   bool minimized_ = false;
   // Moves and resizes are reported against the outer position and inner size the window had when

@@ -3,8 +3,8 @@
 #include "derleme_ayarlari.h"
 #include "lib/baglam.h"
 #include "shell/components.h"
-#include "shell/web_url.h"
 #include "shell/log.h"
+#include "shell/web_url.h"
 
 namespace kovrem {
 
@@ -48,11 +48,15 @@ void disarida_ac(shell::App &uygulama, const std::string &adres) {
   auto acilacak = disarida_acilacak_adres(adres);
   if (!acilacak)
     return;
-  auto kayit = shell::log::target("dunro_kovrem_lib");
-  if (auto acildi = shell::open_external(uygulama, *acilacak); acildi)
-    kayit->info("sistem tarayıcısında açıldı: {}", *acilacak);
-  else
-    kayit->warn("bağlantı açılamadı {}: {}", *acilacak, acildi.error().text);
+  // The handler may stay in the foreground as long as the program it started: the outcome is
+  // logged when it ends, and the window does not wait for it.
+  shell::open_external(uygulama, *acilacak, [adres = *acilacak](shell::Result<void> acildi) {
+    auto kayit = shell::log::target("dunro_kovrem_lib");
+    if (acildi)
+      kayit->info("sistem tarayıcısında açıldı: {}", adres);
+    else
+      kayit->warn("bağlantı açılamadı {}: {}", adres, acildi.error().text);
+  });
 }
 
 } // namespace kovrem

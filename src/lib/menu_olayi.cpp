@@ -66,14 +66,14 @@ std::string yol_metni(const std::filesystem::path &yol) {
 void tarayicida_ac(shell::App &uygulama) {
   auto pencere = uygulama.window("main");
   const std::string adres = donus_adresi(pencere ? pencere->url() : std::string());
-  (void)shell::open_external(uygulama, adres);
+  shell::open_external(uygulama, adres);
 }
 
 void indirilenleri_ac(shell::App &uygulama) {
   const auto klasor = shell::downloads_folder();
   if (!klasor)
     return;
-  (void)shell::open_external(uygulama, yol_metni(*klasor));
+  shell::open_external(uygulama, yol_metni(*klasor));
 }
 
 } // namespace

@@ -5,8 +5,10 @@ keyboard user does: F10 opens the first submenu ("Kovrem"), Left wraps round to 
 import json
 import re
 import subprocess
+import time
 
 from harness import x11
+from harness.page_commands import PageCommands, command_page, window_answers
 from harness.wait import wait_until
 
 HOST = "panel.kovrem.test"
@@ -29,6 +31,18 @@ def other_windows(app, window):
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid), "--name", "Kovrem"],
                            capture_output=True, text=True).stdout.split()
     return [x11.Window(int(w)) for w in found if int(w) != window.wid]
+
+
+def active_window():
+    return int(x11.run("xdotool", "getactivewindow").strip())
+
+
+def icon_pixels(window):
+    """How many pixels of the window have the dark blue of Kovrem's icon (#14213d)."""
+    shot = subprocess.run(["import", "-window", str(window.wid), "-depth", "8", "rgb:-"], check=True,
+                          capture_output=True).stdout
+    return sum(1 for i in range(0, len(shot) - 2, 3)
+               if abs(shot[i] - 0x14) < 12 and abs(shot[i + 1] - 0x21) < 12 and abs(shot[i + 2] - 0x3d) < 12)
 
 
 def state_file(home):
@@ -65,6 +79,15 @@ def test_menu_actions_on_a_panel_page(panel, start_app, xdg_open, home):
     wait_until(lambda: not window.is_fullscreen(), 10, "the end of full screen")
     app.wait_log(r"^\[info\] dunro_kovrem_lib: tam ekran: kapandı$", after=mark)
 
+    # Twice before the window manager has answered the first: on and off again, not stuck.
+    mark = app.mark()
+    window.activate()
+    x11.run("xdotool", "key", "--clearmodifiers", "--delay", "0", "ctrl+super+f", "ctrl+super+f")
+    app.wait_log(r"^\[info\] dunro_kovrem_lib: tam ekran: kapandı$", after=mark)
+    assert re.findall(r"tam ekran: \w+", app.log()[mark:]) == ["tam ekran: açıldı", "tam ekran: kapandı"]
+    time.sleep(1)
+    assert not window.is_fullscreen()
+
     # Kovrem > "Güncellemeleri Denetle…": a check that reports its failure in a dialog. The release
     # document is missing; the background check at start has already asked for it once, silently.
     app.wait_log(r"^\[warning\] dunro_kovrem_lib: güncelleme denetlenemedi: ", timeout=30)
@@ -94,10 +117,17 @@ def test_menu_actions_on_the_start_page(start_app, xdg_open, home):
     window.key("ctrl+r")
     app.wait_log(loaded(f"{START_PAGE}?devam=https%3A%2F%2F{HOST}%2F"), after=mark)
 
-    # Kovrem > "Kovrem Hakkında": the standard about panel beside the window; Escape closes it.
+    # Kovrem > "Kovrem Hakkında": the standard about panel beside the window, with Kovrem's icon;
+    # chosen again, the same panel comes forward. Escape closes it.
     window.key("F10", "Down", "Return")
     about = wait_until(lambda: other_windows(app, window), 10, "the about panel")[0]
     assert "Kovrem" in about.title()
+    window.key("F10", "Down", "Return")
+    wait_until(lambda: active_window() != window.wid, 10, "the about panel to come forward")
+    time.sleep(1)
+    assert [w.wid for w in other_windows(app, window)] == [about.wid]
+    assert active_window() == about.wid
+    assert icon_pixels(about) > 200
     about.key("Escape")
     wait_until(lambda: not about.exists(), 10, "the about panel to close")
 
@@ -105,3 +135,27 @@ def test_menu_actions_on_the_start_page(start_app, xdg_open, home):
     window.key("F10", "Up", "Return")
     assert app.wait_exit() == 0
     assert state_file(home).is_file()
+
+
+def test_opening_with_a_handler_that_stays_in_the_foreground_never_freezes_the_window(panel, start_app,
+                                                                                        xdg_open, home):
+    # On many desktops xdg-open lives as long as the browser or file manager it started.
+    panel.route("/", command_page())
+    page = PageCommands(panel)
+    app = start_app()
+    panel.wait_report({"hazir": f"https://{HOST}/"}, timeout=30)
+    window = app.window()
+    xdg_open.set_sleep(10)
+
+    # Yardım > "Kovrem'i Tarayıcıda Aç", then "İndirilenler Klasörünü Aç" while the first still runs.
+    window.key("F10", "Left", "Down", "Return")
+    assert xdg_open.wait_call(1) == [f"https://{HOST}/"]
+    window_answers(page, panel, app, "bir")
+    window.key("F10", "Left", "Down", "Down", "Return")
+    assert xdg_open.wait_call(2, timeout=5) == [str(home / "Downloads")]
+    window_answers(page, panel, app, "iki")
+    assert xdg_open.descriptors() == [[], []]
+
+    # Quitting does not wait for the handlers.
+    window.key("ctrl+q")
+    assert app.wait_exit(timeout=5) == 0

@@ -6,7 +6,7 @@ The panel page runs what the test sends it (harness.page_commands). Requests for
 
 import pytest
 
-from harness.page_commands import PageCommands, command_page, link_click
+from harness.page_commands import PageCommands, command_page, link_click, window_answers
 from harness.panel import REPORT_SCRIPT
 
 HOST = "panel.kovrem.test"
@@ -97,3 +97,24 @@ def test_new_windows_are_never_made(started, panel):
     assert len(xdg_open.calls()) == 3
     assert not panel.requests_to("/yeni")
     assert app.window().wid == window.wid
+
+
+def test_a_handler_that_stays_in_the_foreground_never_freezes_the_window(started, panel):
+    # On many desktops xdg-open lives as long as the browser or mail program it started.
+    app, page, xdg_open = started
+    xdg_open.set_sleep(10)
+
+    page.run(link_click("https://baska.example/uzun"))
+    assert xdg_open.wait_call(1) == ["https://baska.example/uzun"]
+    window_answers(page, panel, app, "bir")
+    # A second outside address while the first handler still runs.
+    page.run(link_click("mailto:destek@example.com"))
+    assert xdg_open.wait_call(2) == ["mailto:destek@example.com"]
+    window_answers(page, panel, app, "iki")
+    assert not app.find_log(r"sistem tarayıcısında açıldı")
+
+    # When the handler ends, the outcome is logged as before; the handler got only the standard
+    # descriptors.
+    app.wait_log(r"\[info\] dunro_kovrem_lib: sistem tarayıcısında açıldı: https://baska\.example/uzun$", timeout=20)
+    app.wait_log(r"\[info\] dunro_kovrem_lib: sistem tarayıcısında açıldı: mailto:destek@example\.com$", timeout=20)
+    assert xdg_open.descriptors() == [[], []]

@@ -10,6 +10,7 @@ import os
 import re
 import signal
 import subprocess
+import time
 from pathlib import Path
 
 import pytest
@@ -74,6 +75,25 @@ def no_window(title, pid):
     return x11.find_windows(title, pid) == []
 
 
+# How long a dialog may take to be shown and mapped by the window manager once its check has
+# logged what it found.
+SETTLE = 3
+
+
+def windows_shown_soon(app, titles):
+    """The titles among `titles` of the windows the program shows within SETTLE seconds."""
+    deadline = time.monotonic() + SETTLE
+    while True:
+        shown = [t for t in titles if x11.find_windows(t, app.pid)]
+        if shown or time.monotonic() >= deadline:
+            return shown
+        time.sleep(0.1)
+
+
+def active_window():
+    return int(x11.run("xdotool", "getactivewindow").strip())
+
+
 @pytest.mark.parametrize("answer, line", [
     pytest.param({"json_body": {"version": "0.1.1", "url": ARCHIVE_URL, "signature": "unused"}},
                  r"^\[info\] dunro_kovrem_lib: güncelleme: güncel \(0\.1\.1\)$", id="up-to-date"),
@@ -85,13 +105,20 @@ def test_silent_check_at_start_shows_nothing(panel, start_app, answer, line):
     panel.route(DOCUMENT_PATH, **answer)
     app = start_app()
 
+    main = app.window("Kovrem")
+    mark = app.mark()
     app.wait_log(line, timeout=CHECK_TIMEOUT)
     assert len(panel.requests_to(DOCUMENT_PATH)) == 1
-    app.window("Kovrem")  # the main window is up; the check opened nothing beside it
-    for title in ("Güncel", QUESTION, "Denetlenemedi"):
-        assert no_window(title, app.pid)
+    # The check has ended with its record; it opened nothing beside the main window.
+    titles = ("Güncel", QUESTION, "Denetlenemedi")
+    assert windows_shown_soon(app, titles) == []
     assert len(re.findall(r"dunro_kovrem_lib: güncelleme", app.log())) == 1
     assert app.returncode is None
+
+    # The same look finds the dialog of a check that reports: Kovrem > "Güncellemeleri Denetle…".
+    main.key("F10", "Down", "Down", "Return")
+    app.wait_log(line, after=app.find_log(line, mark).end())
+    assert len(windows_shown_soon(app, titles)) == 1
 
 
 def test_accepted_update_whose_archive_is_missing_reports_the_failure(panel, start_app, release, tmp_path):
@@ -104,10 +131,14 @@ def test_accepted_update_whose_archive_is_missing_reports_the_failure(panel, sta
     app = start_app(installed / "Contents/MacOS/kovrem")
     app.wait_log(r"^\[info\] shell: load finished: https://panel\.kovrem\.test/$", timeout=30)
 
+    main = app.window("Kovrem")
+    main.activate()
     question = app.window(QUESTION, timeout=CHECK_TIMEOUT)
+    # The background check's question comes to the front, focused, with a taskbar entry of its own.
+    wait_until(lambda: active_window() == question.wid, 5, "the question to take the focus")
+    assert "skip_taskbar" not in question.states()
     # The question stands apart: the main window still takes input while it is open, and the page's
     # request for a check meets the running one.
-    main = app.window("Kovrem")
     mark = app.mark()
     main.click(150, 150)
     panel.wait_report({"clicked": True}, timeout=10)

@@ -1,6 +1,7 @@
 #pragma once
 // The shell's components, ready to register with a Builder or a running App.
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,7 +26,9 @@ Result<std::optional<updater::UpdateOffer>> check_for_update(const App &app);
 // *Download and install* the offer with the registered updater. Blocks.
 Result<void> download_and_install_update(const App &app, const updater::UpdateOffer &offer);
 
-// The opener of a running app ("opener" component). Main thread or any thread.
-Result<void> open_external(const App &app, const std::string &target);
+// The opener of a running app ("opener" component). Main thread. Returns at once; `done`, when
+// given, gets the outcome on the main thread once the system's handler has ended (at once when the
+// handler cannot be started or the component is missing).
+void open_external(const App &app, const std::string &target, std::function<void(Result<void>)> done = {});
 
 } // namespace shell

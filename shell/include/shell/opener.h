@@ -1,6 +1,7 @@
 #pragma once
 // Opens an address or a folder with the system's default handler.
 
+#include <functional>
 #include <string>
 
 #include "shell/result.h"
@@ -14,7 +15,11 @@ struct OpenerSettings {
   std::string program = "xdg-open";
 };
 
-// Runs `program target` without a shell and waits for it; a failure status is an error.
-Result<void> open_with_default_handler(const std::string &target, const std::string &program = "xdg-open");
+// Starts `program target` without a shell, with only the standard descriptors, and returns at once:
+// the program may stay in the foreground as long as the browser it started. `done`, when given, gets
+// the outcome: at once when the program cannot be started, otherwise from the default main context
+// once the program has ended (a failure status is an error). Any thread.
+void open_with_default_handler(const std::string &target, std::function<void(Result<void>)> done,
+                               const std::string &program = "xdg-open");
 
 } // namespace shell::opener

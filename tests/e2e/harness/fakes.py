@@ -1,4 +1,6 @@
-"""Stand-ins for programs the application starts (xdg-open, pkexec): each records its arguments."""
+"""Stand-ins for programs the application starts (xdg-open, pkexec): each records its arguments and,
+when told to, stays in the foreground for a while (as xdg-open does on many desktops, where it lives
+as long as the browser it started)."""
 
 import json
 import os
@@ -7,11 +9,24 @@ import stat
 from .wait import wait_until
 
 _SCRIPT = """#!/usr/bin/python3
-import json, os, sys
+import json, os, sys, time
 here = os.path.dirname(os.path.abspath(__file__))
 name = os.path.basename(sys.argv[0])
+def is_open(fd):
+    try:
+        os.fstat(fd)
+        return True
+    except OSError:
+        return False
+inherited = [fd for fd in range(3, 4096) if is_open(fd)]
+with open(os.path.join(here, name + ".fds"), "a") as f:
+    f.write(json.dumps(inherited) + "\\n")
 with open(os.path.join(here, name + ".calls"), "a") as f:
     f.write(json.dumps(sys.argv[1:]) + "\\n")
+try:
+    time.sleep(float(open(os.path.join(here, name + ".sleep")).read()))
+except FileNotFoundError:
+    pass
 try:
     sys.exit(int(open(os.path.join(here, name + ".status")).read()))
 except FileNotFoundError:
@@ -34,11 +49,22 @@ class FakeCommand:
         """The exit status of the next calls."""
         (self.path.parent / f"{self.name}.status").write_text(str(status))
 
+    def set_sleep(self, seconds):
+        """How long the next calls stay running after they have recorded their arguments."""
+        (self.path.parent / f"{self.name}.sleep").write_text(str(seconds))
+
     def calls(self):
         """The argument lists of all calls so far, oldest first."""
         if not self.calls_path.exists():
             return []
         return [json.loads(line) for line in self.calls_path.read_text().splitlines() if line]
+
+    def descriptors(self):
+        """For each call so far, the descriptors above 2 that it was started with."""
+        path = self.path.parent / f"{self.name}.fds"
+        if not path.exists():
+            return []
+        return [json.loads(line) for line in path.read_text().splitlines() if line]
 
     def wait_call(self, count=1, timeout=15):
         """Waits until `count` calls have been made; returns the argument list of the last of them."""

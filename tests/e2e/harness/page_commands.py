@@ -52,3 +52,16 @@ def link_click(href, target=None, download=None):
         extra += f"a.download = {download!r};"
     return (f"(function () {{ const a = document.createElement('a'); a.href = {href!r}; {extra}"
             "document.body.appendChild(a); a.click(); a.remove(); })();")
+
+
+def window_answers(page, panel, app, name, timeout=5):
+    """Shows, within `timeout` seconds, that the application's main thread still answers the page:
+    a title-channel request (an unknown one, which is only logged) is logged, and a panel frame
+    loads, which it can only once the main thread has allowed its navigation."""
+    mark = app.mark()
+    panel.route(f"/yanit-{name}", f"<!doctype html>{REPORT_SCRIPT}<script>__report({{yanit: {name!r}}})</script>")
+    page.run(f"(function () {{ window.__DUNRO_KOVREM_MASAUSTU__.iste({name!r});"
+             f"const f = document.createElement('iframe'); f.src = '/yanit-{name}';"
+             "document.body.appendChild(f); })();")
+    panel.wait_report({"yanit": name}, timeout=timeout)
+    app.wait_log(rf"\[warning\] dunro_kovrem_lib: bilinmeyen kabuk isteği: {name}$", after=mark, timeout=timeout)

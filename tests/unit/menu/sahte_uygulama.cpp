@@ -16,9 +16,10 @@ Runtime &App::runtime() const {
   return core_->runtime;
 }
 
-Result<void> open_external(const App &app, const std::string &target) {
+void open_external(const App &app, const std::string &target, std::function<void(Result<void>)> done) {
   app.core()->opened.push_back(target);
-  return {};
+  if (done)
+    done({});
 }
 
 } // namespace shell

@@ -40,11 +40,12 @@ protected:
 } // namespace
 
 // The opener stands in for the component: it records the target.
-shell::Result<void> shell::open_external(const App &, const std::string &target) {
+void shell::open_external(const App &, const std::string &target, std::function<void(Result<void>)> done) {
   acilanlar.push_back(target);
-  if (!acma_basarili)
-    return make_error("xdg-open failed");
-  return {};
+  if (acma_basarili)
+    done({});
+  else
+    done(make_error("xdg-open failed"));
 }
 
 TEST(AdresKurali, TableOfSchemesAndHosts) {

@@ -362,6 +362,66 @@ TEST_F(GuncellemeDenetimi, ASecondCheckWhileOneRunsOnlyWritesARecord) {
   EXPECT_EQ(diyaloglar.size(), 2u);
 }
 
+TEST_F(GuncellemeDenetimi, WhileAOneButtonDialogIsOpenEveryOtherCheckIsRefused) {
+  struct Durum {
+    const char *baslik;
+    bool sessiz;
+    Arama arama;
+    std::deque<shell::DialogAnswer> onceki_yanitlar; // answers before the dialog that stays open
+  };
+  const Durum durumlar[] = {
+      {"Güncel", false, Arama::guncel, {}},
+      {"Denetlenemedi", false, Arama::hata, {}},
+      {"Güncelleme kurulamadı", false, Arama::teklif, {0}},
+      {"Güncelleme kurulamadı", true, Arama::teklif, {0}},
+  };
+  const std::string zaten = "info: güncelleme denetimi zaten sürüyor";
+  for (const Durum &d : durumlar) {
+    SCOPED_TRACE(std::string(d.baslik) + (d.sessiz ? ", silent" : ", menu"));
+    KilitliDeger<Zaman> son;
+    KilitliDeger<Erteleme> erteleme;
+    std::atomic<bool> bayrak{false};
+    DenetimDurumu yeni{son, erteleme, bayrak};
+    diyaloglar.clear();
+    beklemeler.clear();
+    arama_sayisi = 0;
+    saat = T0;
+    yanitlar = d.onceki_yanitlar;
+    arama_sonucu = d.arama == Arama::guncel   ? DenetimSonucu{std::optional<shell::updater::UpdateOffer>{}}
+                   : d.arama == Arama::teklif ? DenetimSonucu{std::optional{teklif("0.2.0")}}
+                                              : DenetimSonucu{shell::make_error("no network")};
+    kurulum_sonucu = shell::make_error("boom");
+    calistir(denetimi_yurut(yeni, islemler, d.sessiz));
+    ASSERT_TRUE(acik_diyalog);
+    ASSERT_EQ(basliklar().back(), d.baslik);
+    const std::size_t gosterilen = diyaloglar.size();
+    kayitci->kayitlar.clear();
+
+    // The menu and the page start reporting checks; hours later the background task finds a
+    // check due and meets the flag: each only writes its record.
+    calistir(denetimi_yurut(yeni, islemler, false));
+    calistir(denetimi_yurut(yeni, islemler, false));
+    saat = T0 + seconds(21600);
+    bekleme_siniri = 1;
+    calistir(arka_plan_dongusu(yeni, islemler));
+    EXPECT_EQ(beklemeler.size(), 2u); // 6 s, then the half-hour wait after its look
+    EXPECT_EQ(diyaloglar.size(), gosterilen);
+    EXPECT_EQ(arama_sayisi, 1);
+    EXPECT_THAT(kayitci->kayitlar, ElementsAre(zaten, zaten, zaten));
+    EXPECT_EQ(son.oku(), std::optional{T0});
+    EXPECT_TRUE(bayrak.load());
+
+    // Once the dialog is closed, the next check runs.
+    kapat(0);
+    EXPECT_FALSE(bayrak.load());
+    yanitlar = {0, 0};
+    calistir(denetimi_yurut(yeni, islemler, false));
+    EXPECT_EQ(arama_sayisi, 2);
+    EXPECT_FALSE(bayrak.load());
+    bekleme_siniri = 100;
+  }
+}
+
 TEST_F(GuncellemeDenetimi, BackgroundLooksEveryHalfHourAndChecksEverySixHours) {
   bekleme_siniri = 14; // 6 s, then 13 half hours: looks at 6 s + k * 1800 s, k = 0..13
   calistir(arka_plan_dongusu(durum, islemler));
