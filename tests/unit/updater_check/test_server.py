@@ -13,6 +13,12 @@ Listens on 127.0.0.1:PORT, prints "ready" on stdout once it accepts connections,
   /redirect/N          302 to /redirect/N-1, /redirect/1 to /valid.json: N redirects
   /archive.bin         200, 256 KiB of bytes (i*7 mod 256)
   /truncated           200 announcing 1000 bytes, sending 10, then closing
+  /to-http             302 to http://panel.kovrem.test/valid.json (a downgrade)
+  /big.json            200, a release document padded to 1 MiB + 1 byte, with Content-Length
+  /big-unannounced     200, 1 MiB + 1 bytes without Content-Length (the connection closes after)
+  /huge-archive        200 announcing 512 MiB + 1 byte, sending a little, then closing
+  /stall               200 announcing 1000 bytes, sending 10, then nothing for 60 s
+  /trickle             200, 2048 bytes sent 64 at a time every 0.2 s (slow but moving)
   /p/...               204 (for checking the request line of placeholder addresses)
   /__requests          200, JSON list of the requests received so far (path, Accept, User-Agent)
 """
@@ -20,8 +26,10 @@ import json
 import ssl
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
+MIB = 1 << 20
 ARCHIVE = bytes((i * 7) % 256 for i in range(256 * 1024))
 
 
@@ -91,6 +99,53 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
+        if path == "/to-http":
+            self.send_response(302)
+            self.send_header("Location", "http://panel.kovrem.test/valid.json")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if path == "/big.json":
+            document = release("0.2.0")
+            return self.reply(200, "application/json", document + b" " * (MIB + 1 - len(document)))
+        if path == "/big-unannounced":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            document = release("0.2.0")
+            self.wfile.write(document + b" " * (MIB + 1 - len(document)))
+            self.close_connection = True
+            return
+        if path == "/huge-archive":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(512 * MIB + 1))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(ARCHIVE[:4096])
+            self.close_connection = True
+            return
+        if path == "/stall":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(b'{"version":')
+            self.wfile.flush()
+            time.sleep(60)
+            self.close_connection = True
+            return
+        if path == "/trickle":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", "2048")
+            self.end_headers()
+            for start in range(0, 2048, 64):
+                self.wfile.write(ARCHIVE[start:start + 64])
+                self.wfile.flush()
+                time.sleep(0.2)
+            return
         if path == "/truncated":
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
@@ -104,11 +159,16 @@ class Handler(BaseHTTPRequestHandler):
         return self.reply(404, "text/plain", b"not found")
 
 
+class Server(ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        pass  # clients that stop reading on purpose (size caps, stalls)
+
+
 def main():
     port, cert, key = int(sys.argv[1]), sys.argv[2], sys.argv[3]
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
-    server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    server = Server(("127.0.0.1", port), Handler)
     server.daemon_threads = True
     server.socket = context.wrap_socket(server.socket, server_side=True)
     print("ready", flush=True)
