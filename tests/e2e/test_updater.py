@@ -209,6 +209,25 @@ def test_failed_download_or_signature_leaves_everything_as_it_was(panel, start_d
     assert not state_file(home).exists()
 
 
+def test_an_installation_that_is_not_a_bundle_is_refused_before_the_download(panel, start_app, release,
+                                                                             driver_tmp, tmp_path):
+    serve_release(panel, release["document"], release["archive"])
+    plain = tmp_path / "bin"
+    plain.mkdir()
+    program = plain / OLD_NAME
+    shutil.copy(release["programs"] / OLD_NAME, program)
+    driver = start_app(program, env={"TMPDIR": str(driver_tmp)})
+
+    driver.wait_log(line(INSTALLED_VERSION, f"offer {re.escape(RELEASE_VERSION)}"))
+    failed = driver.wait_log(line(INSTALLED_VERSION, "install failed: (.*)"), timeout=30)
+    assert failed.group(1) == (f"Refusing to replace {plain}: it is not an application bundle with the "
+                               f"identifier {IDENTIFIER}")
+    assert panel.requests_to(ARCHIVE_PATH) == []
+    assert sorted(p.name for p in plain.iterdir()) == [OLD_NAME]
+    assert list(driver_tmp.iterdir()) == []
+    assert driver.returncode is None
+
+
 def test_valid_update_installs_the_bundle_and_restarts_into_it(panel, start_driver, release, installed,
                                                                driver_tmp, home):
     serve_release(panel, release["document"], release["archive"])

@@ -90,6 +90,8 @@ protected:
     ASSERT_TRUE(proxy_ && proxy_->ready()) << "the proxy on 3128 did not start";
   }
 
+  static void expect_untrusted_endpoint_refused();
+
   static Updater updater(std::vector<std::string> endpoints, const char *running = "0.1.1",
                          json extra = json::object()) {
     json entry = {{"endpoints", endpoints}, {"pubkey", "k"}};
@@ -189,16 +191,20 @@ TEST_F(UpdaterHttp, FirstInvalidThenNotFoundGivesTheFirstReadersError) {
   EXPECT_EQ(r.error().text, "the `url` field was not set on the updater response");
 }
 
-TEST_F(UpdaterHttp, UntrustedCertificateIsNeverAccepted) {
+// An endpoint with an untrusted certificate is a failed request, so the next endpoint is tried.
+void UpdaterHttp::expect_untrusted_endpoint_refused() {
   const std::string address = std::string(kUntrusted) + "/valid.json";
   auto r = updater({address}).check();
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().text, "error sending request for url (" + address + ")");
 
-  // Then a trusted endpoint still answers.
   auto second = updater({address, url("/valid.json")}).check();
   ASSERT_TRUE(second.has_value()) << second.error().debug_text();
   EXPECT_TRUE(second->has_value());
+}
+
+TEST_F(UpdaterHttp, UntrustedCertificateIsNeverAccepted) {
+  expect_untrusted_endpoint_refused();
 }
 
 TEST_F(UpdaterHttp, HostNamesAreVerified) {
@@ -394,14 +400,7 @@ private:
 TEST_F(UpdaterHttp, ATlsFailureBehindAProxyIsTheRequestsError) {
   const ScopedEnv proxy("https_proxy", "http://127.0.0.1:3128");
   const std::string untrusted = std::string(kUntrusted) + "/valid.json";
-
-  auto refused = updater({untrusted}).check();
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().text, "error sending request for url (" + untrusted + ")");
-  // So the next endpoint is tried, through the proxy too.
-  auto next = updater({untrusted, url("/valid.json")}).check();
-  ASSERT_TRUE(next.has_value()) << next.error().debug_text();
-  EXPECT_TRUE(next->has_value());
+  expect_untrusted_endpoint_refused();
   auto archive = download(untrusted, {});
   ASSERT_FALSE(archive.has_value());
   EXPECT_EQ(archive.error().text, "error sending request for url (" + untrusted + ")");

@@ -74,6 +74,17 @@ class Handler(BaseHTTPRequestHandler):
         if status not in (204, 304):
             self.wfile.write(body)
 
+    def head(self, status, content_type, length=None, close=False):
+        """Status line and headers of a hand-made response; the body is the caller's."""
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        if length is not None:
+            self.send_header("Content-Length", str(length))
+        if close:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+
     def do_GET(self):
         with requests_lock:
             requests.append({
@@ -109,52 +120,31 @@ class Handler(BaseHTTPRequestHandler):
             document = release("0.2.0")
             return self.reply(200, "application/json", document + b" " * (MIB + 1 - len(document)))
         if path == "/big-unannounced":
-            self.send_response(200)
-            self.send_header("Content-Type", "application/json")
-            self.send_header("Connection", "close")
-            self.end_headers()
+            self.head(200, "application/json", close=True)
             document = release("0.2.0")
             self.wfile.write(document + b" " * (MIB + 1 - len(document)))
-            self.close_connection = True
             return
         if path == "/huge-archive":
-            self.send_response(200)
-            self.send_header("Content-Type", "application/octet-stream")
-            self.send_header("Content-Length", str(512 * MIB + 1))
-            self.send_header("Connection", "close")
-            self.end_headers()
+            self.head(200, "application/octet-stream", 512 * MIB + 1, close=True)
             self.wfile.write(ARCHIVE[:4096])
-            self.close_connection = True
             return
         if path == "/stall":
-            self.send_response(200)
-            self.send_header("Content-Type", "application/json")
-            self.send_header("Content-Length", "1000")
-            self.end_headers()
+            self.head(200, "application/json", 1000, close=True)
             self.wfile.write(b'{"version":')
             self.wfile.flush()
             time.sleep(60)
-            self.close_connection = True
             return
         if path == "/trickle":
-            self.send_response(200)
-            self.send_header("Content-Type", "application/octet-stream")
-            self.send_header("Content-Length", "2048")
-            self.end_headers()
+            self.head(200, "application/octet-stream", 2048)
             for start in range(0, 2048, 64):
                 self.wfile.write(ARCHIVE[start:start + 64])
                 self.wfile.flush()
                 time.sleep(0.2)
             return
         if path == "/truncated":
-            self.send_response(200)
-            self.send_header("Content-Type", "application/octet-stream")
-            self.send_header("Content-Length", "1000")
-            self.send_header("Connection", "close")
-            self.end_headers()
+            self.head(200, "application/octet-stream", 1000, close=True)
             self.wfile.write(b"0123456789")
             self.wfile.flush()
-            self.close_connection = True
             return
         return self.reply(404, "text/plain", b"not found")
 
