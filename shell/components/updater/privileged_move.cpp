@@ -7,14 +7,14 @@ namespace {
 
 // $1: the installed bundle, $2: the new bundle. Run as root. What is installed is root's own copy of
 // $2 beside $1 (so on $1's file system, out of reach of the user who staged $2), given $1's owner and
-// group and no write bit for group or others. The old bundle is renamed aside, the copy renamed in,
-// and the old one removed, and the new bundle's time renewed; when the rename in fails the old bundle
-// is put back.
+// group, no write bit for group or others and no setuid or setgid bit. The old bundle is renamed
+// aside, the copy renamed in, the old one removed and the new one's time renewed; when the rename in
+// fails the old bundle is put back.
 constexpr const char *kReplaceScript = R"(set -u
 new=$(mktemp -d -- "$1.new.XXXXXX") || exit 1
 if ! cp -R -P --preserve=mode,timestamps,links -T -- "$2" "$new" ||
    ! chown -R -h --reference="$1" -- "$new" ||
-   ! chmod -R go-w -- "$new"; then
+   ! chmod -R go-w,ug-s -- "$new"; then
   rm -rf -- "$new"; exit 1
 fi
 previous=$(mktemp -d -- "$1.previous.XXXXXX") || { rm -rf -- "$new"; exit 1; }

@@ -233,7 +233,9 @@ protected:
 };
 
 TEST_F(PrivilegedScript, InstallsACopyOfTheNewBundleAndRemovesTheOldOne) {
+  // As a user could leave them after the archive was verified.
   fs::permissions(incoming / "Contents/Resources/version.txt", fs::perms(0666));
+  fs::permissions(incoming / "Contents/MacOS/app", fs::perms(04755));
   const auto result = shell::updater::privileged_replace("env", bundle, incoming);
   ASSERT_TRUE(result.has_value()) << result.error().text;
   EXPECT_EQ(version_of(bundle), "2.0");
@@ -243,6 +245,7 @@ TEST_F(PrivilegedScript, InstallsACopyOfTheNewBundleAndRemovesTheOldOne) {
   EXPECT_FALSE(
       fs::equivalent(incoming / "Contents/Resources/version.txt", bundle / "Contents/Resources/version.txt"));
   EXPECT_EQ(fs::status(bundle / "Contents/Resources/version.txt").permissions(), fs::perms(0644));
+  EXPECT_EQ(fs::status(bundle / "Contents/MacOS/app").permissions(), fs::perms(0755));
   EXPECT_FALSE(fs::exists("pwned"));
   EXPECT_FALSE(fs::exists(dir / "pwned"));
 }
