@@ -16,6 +16,7 @@ import re
 import shutil
 import stat
 import subprocess
+import tarfile
 import threading
 from pathlib import Path
 
@@ -93,6 +94,24 @@ def make_release(source, out):
         "archive": out / "Kovrem.app.tar.gz",
         "document": json.loads((out / "latest.json").read_text()),
     }
+
+
+def root_owned(info):
+    info.uid = info.gid = 0
+    info.uname = info.gname = ""
+    return info
+
+
+def make_unchecked_release(source, out):
+    """The same as make_release, made by hand for a bundle that scripts/release refuses."""
+    out.mkdir()
+    archive = out / "Kovrem.app.tar.gz"
+    with tarfile.open(archive, "w:gz") as tar:
+        tar.add(source, arcname=source.name, filter=root_owned)
+    signature = base64.b64encode(signing.sign(archive).encode()).decode()
+    document = {"version": RELEASE_VERSION,
+                "platforms": {"linux-x86_64-app": {"url": ARCHIVE_URL, "signature": signature}}}
+    return {"source": source, "archive": archive, "document": document}
 
 
 @pytest.fixture(scope="module")
@@ -209,6 +228,25 @@ def test_failed_download_or_signature_leaves_everything_as_it_was(panel, start_d
     assert not state_file(home).exists()
 
 
+def test_an_installation_that_is_not_a_bundle_is_refused_before_the_download(panel, start_app, release,
+                                                                             driver_tmp, tmp_path):
+    serve_release(panel, release["document"], release["archive"])
+    plain = tmp_path / "programs"
+    plain.mkdir()
+    program = plain / OLD_NAME
+    shutil.copy(release["programs"] / OLD_NAME, program)
+    driver = start_app(program, env={"TMPDIR": str(driver_tmp)})
+
+    driver.wait_log(line(INSTALLED_VERSION, f"offer {re.escape(RELEASE_VERSION)}"))
+    failed = driver.wait_log(line(INSTALLED_VERSION, "install failed: (.*)"), timeout=30)
+    assert failed.group(1) == (f"Refusing to replace {plain}: it is not an application bundle with the "
+                               f"identifier {IDENTIFIER}")
+    assert panel.requests_to(ARCHIVE_PATH) == []
+    assert sorted(p.name for p in plain.iterdir()) == [OLD_NAME]
+    assert list(driver_tmp.iterdir()) == []
+    assert driver.returncode is None
+
+
 def test_valid_update_installs_the_bundle_and_restarts_into_it(panel, start_driver, release, installed,
                                                                driver_tmp, home):
     serve_release(panel, release["document"], release["archive"])
@@ -245,7 +283,7 @@ def test_new_bundle_that_cannot_start_ends_the_process_with_status_0(panel, star
     source = make_bundle(release["programs"] / NEW_NAME, tmp_path / "source", RELEASE_VERSION)
     plist = source / "Contents/Info.plist"
     plist.write_text(plist.read_text().replace(f"<string>{NEW_NAME}</string>", "<string>missing</string>"))
-    broken = make_release(source, tmp_path / "out")
+    broken = make_unchecked_release(source, tmp_path / "out")
     serve_release(panel, broken["document"], broken["archive"])
     driver = start_driver()
 

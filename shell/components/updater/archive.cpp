@@ -7,6 +7,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <sys/stat.h>
 
 namespace shell::updater {
 namespace {
@@ -26,8 +27,8 @@ Error archive_failure(archive *a, std::string_view fallback) {
   return make_error(text ? std::string(text) : std::string(fallback));
 }
 
-// The entry path without its first component, or nothing when it is absolute or has "..".
-// Empty and "." components are skipped.
+// The entry path without its first component, or nothing when it is absolute, has "..", or has no
+// component at all. Empty and "." components are skipped.
 std::optional<std::string> inner_path(std::string_view path) {
   if (path.starts_with('/'))
     return std::nullopt;
@@ -49,17 +50,39 @@ std::optional<std::string> inner_path(std::string_view path) {
       rest += '/';
     rest += part;
   }
+  if (first)
+    return std::nullopt;
   return rest;
 }
 
-Result<std::string> destination_for(const std::filesystem::path &destination, const char *entry_path) {
+Error refused_entry(std::string_view path, std::string_view reason) {
+  return make_error("Refusing archive entry \"" + std::string(path) + "\": " + std::string(reason));
+}
+
+// Where an entry lands. Only a folder may land on the destination itself (the bundle folder's entry):
+// a lone top-level file or link would replace the extraction folder.
+Result<std::string> destination_for(const std::filesystem::path &destination, const char *entry_path,
+                                    bool is_folder) {
   const std::string_view path = entry_path ? entry_path : "";
   const auto rest = inner_path(path);
-  if (!rest) {
-    return make_error("Refusing archive entry \"" + std::string(path) +
-                      "\": its path is absolute or leaves the extraction folder");
-  }
+  if (!rest)
+    return refused_entry(path, "its path is empty, absolute or leaves the extraction folder");
+  if (rest->empty() && !is_folder)
+    return refused_entry(path, "the archive must hold one bundle folder, not a file at its top");
   return rest->empty() ? destination.string() : (destination / *rest).string();
+}
+
+// Device nodes, FIFOs and sockets have no place in a bundle.
+bool is_special_file(archive_entry *entry) {
+  switch (archive_entry_filetype(entry)) {
+  case AE_IFCHR:
+  case AE_IFBLK:
+  case AE_IFIFO:
+  case AE_IFSOCK:
+    return true;
+  default:
+    return false;
+  }
 }
 
 Result<void> copy_data(archive *reader, archive *writer) {
@@ -102,16 +125,22 @@ Result<void> extract_bundle_archive(std::span<const std::uint8_t> archive,
     if (rc < ARCHIVE_WARN)
       return archive_failure(reader.get(), "Archive entry could not be read");
 
-    auto path = destination_for(destination, archive_entry_pathname(entry));
+    const char *entry_path = archive_entry_pathname(entry);
+    if (is_special_file(entry))
+      return refused_entry(entry_path ? entry_path : "", "device nodes, FIFOs and sockets are not allowed");
+    const char *link = archive_entry_hardlink(entry);
+    auto path = destination_for(destination, entry_path, !link && archive_entry_filetype(entry) == AE_IFDIR);
     if (!path)
       return path.error();
     archive_entry_set_pathname(entry, path->c_str());
-    if (const char *link = archive_entry_hardlink(entry)) {
-      auto target = destination_for(destination, link);
+    if (link) {
+      auto target = destination_for(destination, link, false);
       if (!target)
         return target.error();
       archive_entry_set_hardlink(entry, target->c_str());
     }
+    // Nothing of an update runs with its file's owner's rights.
+    archive_entry_set_perm(entry, archive_entry_perm(entry) & ~static_cast<mode_t>(S_ISUID | S_ISGID));
 
     if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) {
       return archive_failure(writer.get(), "Archive entry could not be written");

@@ -49,4 +49,16 @@ Result<void> check_bundle_identifier(const std::filesystem::path &bundle, std::s
                     ": it is not an application bundle with the identifier " + std::string(identifier));
 }
 
+bool is_program_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+Result<void> check_bundle_executable(const std::filesystem::path &bundle) {
+  const auto name = read_plist_string(bundle / "Contents" / "Info.plist", "CFBundleExecutable");
+  if (!name || is_program_name(*name))
+    return {};
+  return make_error("Refusing the update: its CFBundleExecutable \"" + *name +
+                    "\" does not name a program in Contents/MacOS");
+}
+
 } // namespace shell::updater

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <system_error>
 
+#include <unistd.h>
+
+#include "shell/components/updater/bundle_swap.h"
 #include "shell/components/updater/io_error.h"
 #include "shell/components/updater/spawn.h"
 #include "shell/components/updater/temp_folder.h"
@@ -37,16 +40,21 @@ public:
   bool keep_backup = false; // it holds the only copy of the previous bundle
 };
 
+Result<std::filesystem::path> resolved_folder(const std::filesystem::path &folder) {
+  std::error_code ec;
+  // Resolved, so that no symbolic link stands in the extraction paths.
+  auto resolved = std::filesystem::canonical(folder, ec);
+  if (ec)
+    return io_error(ec);
+  return resolved;
+}
+
 Result<std::filesystem::path> temp_parent(const InstallOptions &options) {
   std::error_code ec;
   auto parent = options.temp_dir.empty() ? std::filesystem::temp_directory_path(ec) : options.temp_dir;
   if (ec)
     return io_error(ec);
-  // Resolved, so that no symbolic link stands in the extraction paths.
-  auto resolved = std::filesystem::canonical(parent, ec);
-  if (ec)
-    return io_error(ec);
-  return resolved;
+  return resolved_folder(parent);
 }
 
 std::filesystem::path without_trailing_separator(std::filesystem::path path) {
@@ -56,26 +64,38 @@ std::filesystem::path without_trailing_separator(std::filesystem::path path) {
   return path;
 }
 
-bool is_permission_denied(int error) {
-  return error == EACCES || error == EPERM;
+// Both working folders in `parent`.
+Result<void> create_working_folders(WorkingFolders &folders, const std::filesystem::path &parent) {
+  auto backup = create_temp_folder(parent, kBackupPrefix);
+  if (!backup)
+    return backup.error();
+  folders.backup = *backup;
+  auto extraction = create_temp_folder(parent, kExtractionPrefix);
+  if (!extraction)
+    return extraction.error();
+  folders.extraction = *extraction;
+  return {};
 }
 
-bool rename_path(const std::filesystem::path &from, const std::filesystem::path &to, int &error) {
-  if (std::rename(from.c_str(), to.c_str()) == 0)
-    return true;
-  error = errno;
-  return false;
+// Beside the bundle, so that the bundle and the new one are renamed within one file system and the
+// backup stays where a reboot does not clear it; in the temporary folder when the bundle's folder
+// refuses them (the replacement then needs the privileged way anyway).
+Result<void> make_working_folders(WorkingFolders &folders, const std::filesystem::path &bundle,
+                                  const InstallOptions &options) {
+  auto beside = resolved_folder(bundle.parent_path().empty() ? "." : bundle.parent_path());
+  if (!beside)
+    return beside.error();
+  if (::access(beside->c_str(), W_OK | X_OK) == 0)
+    return create_working_folders(folders, *beside);
+  auto parent = temp_parent(options);
+  if (!parent)
+    return parent.error();
+  return create_working_folders(folders, *parent);
 }
 
-// Puts the previous bundle back at `bundle`; keeps the backup folder when that fails.
-void restore_previous(WorkingFolders &folders, const std::filesystem::path &previous,
-                      const std::filesystem::path &bundle) {
-  int error = 0;
-  if (!rename_path(previous, bundle, error)) {
-    folders.keep_backup = true;
-    shell::log::target("updater")->error("the previous bundle could not be put back; it is kept at {}: {}",
-                                         previous.string(), io_error_text(error));
-  }
+bool needs_privileges(int error) {
+  // EXDEV: the working folders lie on another file system because the bundle's folder refused them.
+  return error == EACCES || error == EPERM || error == EXDEV;
 }
 
 } // namespace
@@ -86,52 +106,28 @@ Result<void> install(std::span<const std::uint8_t> archive, const std::filesyste
   if (auto ours = check_bundle_identifier(bundle, expected_identifier); !ours)
     return ours;
 
-  auto parent = temp_parent(options);
-  if (!parent)
-    return parent.error();
-
   WorkingFolders folders;
-  auto backup = create_temp_folder(*parent, kBackupPrefix);
-  if (!backup)
-    return backup.error();
-  folders.backup = *backup;
-  auto extraction = create_temp_folder(*parent, kExtractionPrefix);
-  if (!extraction)
-    return extraction.error();
-  folders.extraction = *extraction;
+  if (auto made = make_working_folders(folders, bundle, options); !made)
+    return made;
 
   if (auto extracted = extract_bundle_archive(archive, folders.extraction); !extracted)
     return extracted;
+  if (auto runnable = check_bundle_executable(folders.extraction); !runnable)
+    return runnable;
 
-  const auto previous = folders.backup / "current_app";
-  int error = 0;
-  if (rename_path(bundle, previous, error)) {
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(bundle, ec))) {
-      std::filesystem::remove_all(bundle, ec);
-      if (ec) {
-        restore_previous(folders, previous, bundle);
-        return io_error(ec);
-      }
-    }
-    if (!rename_path(folders.extraction, bundle, error)) {
-      restore_previous(folders, previous, bundle);
-      return io_error(error);
-    }
-  } else if (is_permission_denied(error)) {
-    shell::log::target("updater")->debug("administrator privileges are needed to replace {}",
-                                         bundle.string());
-    if (auto replaced = privileged_replace(options.privileged_program, bundle, folders.extraction);
-        !replaced) {
-      return replaced;
-    }
-  } else {
-    return io_error(error);
+  int aside_error = 0;
+  auto swapped = swap_bundle(bundle, folders.extraction, folders.backup / "current_app", aside_error,
+                             folders.keep_backup, &std::rename);
+  if (swapped) {
+    // Renews the bundle folder's modification time; the outcome does not matter.
+    (void)run_and_wait({"touch", bundle.string()});
+    return {};
   }
-
-  // Renews the bundle folder's modification time; the outcome does not matter.
-  (void)run_and_wait({"touch", bundle.string()});
-  return {};
+  if (aside_error == 0 || !needs_privileges(aside_error))
+    return swapped;
+  shell::log::target("updater")->debug("administrator privileges are needed to replace {}", bundle.string());
+  // The privileged script renews the time itself.
+  return privileged_replace(options.privileged_program, bundle, folders.extraction);
 }
 
 } // namespace shell::updater

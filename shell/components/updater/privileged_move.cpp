@@ -5,12 +5,23 @@
 namespace shell::updater {
 namespace {
 
-// $1: the installed bundle, $2: the new bundle.
+// $1: the installed bundle, $2: the new bundle. Run as root. What is installed is root's own copy of
+// $2 beside $1 (so on $1's file system, out of reach of the user who staged $2), given $1's owner and
+// group, no write bit for group or others and no setuid or setgid bit. The old bundle is renamed
+// aside, the copy renamed in, the old one removed and the new one's time renewed; when the rename in
+// fails the old bundle is put back.
 constexpr const char *kReplaceScript = R"(set -u
-previous=$(mktemp -d -- "$1.previous.XXXXXX") || exit 1
-if ! mv -f -T -- "$1" "$previous"; then rmdir -- "$previous"; exit 1; fi
-if mv -f -T -- "$2" "$1"; then rm -rf -- "$previous"; exit 0; fi
+new=$(mktemp -d -- "$1.new.XXXXXX") || exit 1
+if ! cp -R -P --preserve=mode,timestamps,links -T -- "$2" "$new" ||
+   ! chown -R -h --reference="$1" -- "$new" ||
+   ! chmod -R go-w,ug-s -- "$new"; then
+  rm -rf -- "$new"; exit 1
+fi
+previous=$(mktemp -d -- "$1.previous.XXXXXX") || { rm -rf -- "$new"; exit 1; }
+if ! mv -f -T -- "$1" "$previous"; then rmdir -- "$previous"; rm -rf -- "$new"; exit 1; fi
+if mv -f -T -- "$new" "$1"; then rm -rf -- "$previous"; touch -c -- "$1"; exit 0; fi
 mv -f -T -- "$previous" "$1"
+rm -rf -- "$new"
 exit 1
 )";
 

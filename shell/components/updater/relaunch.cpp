@@ -11,10 +11,10 @@ std::filesystem::path relaunch_target(const std::filesystem::path &running_execu
   if (macos.filename() != "MacOS" || contents.filename() != "Contents")
     return running_executable;
   const auto name = read_plist_string(contents / "Info.plist", "CFBundleExecutable");
-  if (!name || name->empty())
+  // A value that would lead out of the MacOS folder is not followed.
+  if (!name || !is_program_name(*name))
     return running_executable;
-  // Joined as text: a value with a leading "/" still names a program inside the MacOS folder.
-  return std::filesystem::path(macos.string() + "/" + *name);
+  return macos / *name;
 }
 
 Result<void> start_detached(const std::filesystem::path &program, const std::vector<std::string> &arguments) {

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "shell/components/updater/json_text.h"
-#include "shell/web_url.h"
 #include "shell/core/rfc3339.h"
 #include "shell/semver.h"
 #include "shell/updater/release_document.h"
 #include "shell/updater/updater.h"
+#include "shell/web_url.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ using namespace shell::updater;
 using shell::parse_web_url;
 
 void require(bool condition) {
-  if (!condition) std::abort();
+  if (!condition)
+    std::abort();
 }
 
 std::string json_string(const std::string &raw) {
@@ -38,7 +39,7 @@ std::string json_string(const std::string &raw) {
 class FuzzFetcher : public HttpFetcher {
 public:
   FuzzFetcher(long status, const std::string &body) : status_(status), body_(body) {}
-  shell::Result<HttpResponse> get(const std::string &, const Headers &) override {
+  shell::Result<HttpResponse> get(const std::string &, const Headers &, std::uint64_t) override {
     HttpResponse r;
     r.status = status_;
     r.body.assign(body_.begin(), body_.end());
@@ -52,7 +53,8 @@ private:
 
 void read_document(const std::string &body) {
   auto doc = json_text::parse_document(body);
-  if (!doc) return;
+  if (!doc)
+    return;
   auto release = read_release_document(*doc);
   if (!release) {
     require(!release.error().text.empty());
@@ -68,7 +70,8 @@ void read_document(const std::string &body) {
             t->nanosecond == release->pub_date->nanosecond);
   }
   require(release->platforms.has_value() != release->any_platform.has_value());
-  for (const auto &keys : {current_platform().keys, std::vector<std::string>{"darwin-x86_64-app", "darwin-x86_64"}}) {
+  for (const auto &keys :
+       {current_platform().keys, std::vector<std::string>{"darwin-x86_64-app", "darwin-x86_64"}}) {
     auto chosen = choose_archive(*release, keys);
     if (chosen) {
       auto url = parse_web_url(chosen->entry.url);
@@ -79,21 +82,27 @@ void read_document(const std::string &body) {
 
 void check_with(long status, const std::string &body) {
   UpdaterOptions options;
-  options.executable_path = [] { return shell::Result<std::filesystem::path>("/opt/X.app/Contents/MacOS/x"); };
-  options.fetcher_factory = [status, &body](const RequestSettings &) -> shell::Result<std::unique_ptr<HttpFetcher>> {
+  options.executable_path = [] {
+    return shell::Result<std::filesystem::path>("/opt/X.app/Contents/MacOS/x");
+  };
+  options.fetcher_factory = [status,
+                             &body](const RequestSettings &) -> shell::Result<std::unique_ptr<HttpFetcher>> {
     return std::unique_ptr<HttpFetcher>(new FuzzFetcher(status, body));
   };
   Updater updater(Settings{{"https://h/latest.json", "https://h2/latest.json"}, "k", {}, false, false, false},
                   shell::SemVer(0, 1, 1), std::move(options));
   auto r = updater.check();
-  if (!r) require(!r.error().text.empty());
-  else if (r->has_value()) require(shell::SemVer::parse((*r)->version).has_value());
+  if (!r)
+    require(!r.error().text.empty());
+  else if (r->has_value())
+    require(shell::SemVer::parse((*r)->version).has_value());
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  if (size == 0) return 0;
+  if (size == 0)
+    return 0;
   const std::uint8_t mode = data[0];
   const std::string rest(reinterpret_cast<const char *>(data + 1), size - 1);
   const std::string entry = R"({"url":"https://h/a.tar.gz","signature":"s"})";
@@ -104,10 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     break;
   case 1:
     read_document(R"({"version":)" + json_string(rest) + R"(,"url":"https://h/a","signature":"s"})");
-    if (auto v = shell::SemVer::parse(rest)) require(shell::SemVer::parse(v->to_string())->to_string() == v->to_string());
+    if (auto v = shell::SemVer::parse(rest))
+      require(shell::SemVer::parse(v->to_string())->to_string() == v->to_string());
     break;
   case 2:
-    read_document(R"({"version":"0.2.0","pub_date":)" + json_string(rest) + R"(,"url":"https://h/a","signature":"s"})");
+    read_document(R"({"version":"0.2.0","pub_date":)" + json_string(rest) +
+                  R"(,"url":"https://h/a","signature":"s"})");
     break;
   case 3: {
     read_document(R"({"version":"0.2.0","url":)" + json_string(rest) + R"(,"signature":"s"})");

@@ -45,6 +45,7 @@ Scripted answer(long status, std::string body, std::optional<std::string> body_e
 struct Script {
   std::map<std::string, Scripted> by_url;
   std::vector<std::pair<std::string, Headers>> requests;
+  std::vector<std::uint64_t> body_caps; // the cap of each request
   std::vector<RequestSettings> builds;
   std::optional<std::string> build_error;
 };
@@ -52,16 +53,21 @@ struct Script {
 class FakeFetcher : public HttpFetcher {
 public:
   explicit FakeFetcher(Script &script) : script_(script) {}
-  shell::Result<HttpResponse> get(const std::string &url, const Headers &headers) override {
+  shell::Result<HttpResponse> get(const std::string &url, const Headers &headers,
+                                  std::uint64_t max_body_bytes) override {
     script_.requests.emplace_back(url, headers);
+    script_.body_caps.push_back(max_body_bytes);
     auto it = script_.by_url.find(url);
-    if (it == script_.by_url.end()) return shell::make_error("error sending request for url (" + url + ")");
+    if (it == script_.by_url.end())
+      return shell::make_error("error sending request for url (" + url + ")");
     const Scripted &s = it->second;
-    if (s.request_error) return shell::make_error(*s.request_error);
+    if (s.request_error)
+      return shell::make_error(*s.request_error);
     HttpResponse r;
     r.status = s.status;
     r.body.assign(s.body.begin(), s.body.end());
-    if (s.body_error) r.body_error = shell::make_error(*s.body_error);
+    if (s.body_error)
+      r.body_error = shell::make_error(*s.body_error);
     return r;
   }
 
@@ -72,7 +78,8 @@ private:
 FetcherFactory fake_factory(Script &script) {
   return [&script](const RequestSettings &settings) -> shell::Result<std::unique_ptr<HttpFetcher>> {
     script.builds.push_back(settings);
-    if (script.build_error) return shell::make_error(*script.build_error);
+    if (script.build_error)
+      return shell::make_error(*script.build_error);
     return std::unique_ptr<HttpFetcher>(new FakeFetcher(script));
   };
 }
@@ -101,12 +108,17 @@ protected:
     sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
   }
 
-  Updater make(std::vector<std::string> endpoints, const char *running = "0.1.1", UpdaterOptions options = {}) {
+  Updater make(std::vector<std::string> endpoints, const char *running = "0.1.1",
+               UpdaterOptions options = {}) {
     json entry = {{"endpoints", endpoints}, {"pubkey", "k"}};
     if (!options.executable_path)
-      options.executable_path = [] { return shell::Result<std::filesystem::path>("/opt/Kovrem.app/Contents/MacOS/kovrem"); };
-    if (!options.fetcher_factory) options.fetcher_factory = fake_factory(script_);
-    if (!options.platform) options.platform = Platform{"linux", "x86_64", "app", {"linux-x86_64-app", "linux-x86_64"}};
+      options.executable_path = [] {
+        return shell::Result<std::filesystem::path>("/opt/Kovrem.app/Contents/MacOS/kovrem");
+      };
+    if (!options.fetcher_factory)
+      options.fetcher_factory = fake_factory(script_);
+    if (!options.platform)
+      options.platform = Platform{"linux", "x86_64", "app", {"linux-x86_64-app", "linux-x86_64"}};
     auto u = Updater::from_settings(entry, *SemVer::parse(running), std::move(options));
     EXPECT_TRUE(u.has_value()) << u.error().text;
     return std::move(*u);
@@ -114,7 +126,8 @@ protected:
 
   std::size_t error_records() const {
     std::size_t n = 0;
-    for (const auto &r : sink_->records) n += r.first == spdlog::level::err;
+    for (const auto &r : sink_->records)
+      n += r.first == spdlog::level::err;
     return n;
   }
 
@@ -123,8 +136,9 @@ protected:
 };
 
 std::string doc(const char *version, const char *key = "linux-x86_64-app") {
-  return std::string(R"({"version":")") + version + R"(","notes":"Notes","pub_date":"2024-05-01T12:30:00Z","platforms":{")" +
-         key + R"(":{"url":"https://h/kovrem.tar.gz","signature":"SIG"}}})";
+  return std::string(R"({"version":")") + version +
+         R"(","notes":"Notes","pub_date":"2024-05-01T12:30:00Z","platforms":{")" + key +
+         R"(":{"url":"https://h/kovrem.tar.gz","signature":"SIG"}}})";
 }
 
 const char *A = "https://a.test/latest.json";
@@ -190,18 +204,21 @@ INSTANTIATE_TEST_SUITE_P(
                     BundleRow{"/Contents/MacOS/kovrem", "/"}, BundleRow{"Contents/MacOS/kovrem", ""},
                     BundleRow{"/usr/bin/kovrem", "/usr/bin"}, BundleRow{"/usr/bin//kovrem/", "/usr/bin"},
                     BundleRow{"/opt/contents/macos/kovrem", "/opt/contents/macos"}, BundleRow{"/kovrem", "/"},
-                    BundleRow{"kovrem", ""}, BundleRow{"/", nullptr}, BundleRow{"", nullptr}, BundleRow{"//", nullptr}));
+                    BundleRow{"kovrem", ""}, BundleRow{"/", nullptr}, BundleRow{"", nullptr},
+                    BundleRow{"//", nullptr}));
 
 // --- the loop's outcome table (B1-B2) -------------------------------------------------------------
 
 TEST_F(UpdaterCheck, RequestHeadersAndAddress) {
   script_.by_url["https://a.test/linux/x86_64/0.1.1%2B7?arch=x86_64&b=app"] = answer(204, "");
-  auto u = make({"https://a.test/{{target}}/{{arch}}/{{current_version}}?arch={{arch}}&b={{bundle_type}}"}, "0.1.1+7");
+  auto u = make({"https://a.test/{{target}}/{{arch}}/{{current_version}}?arch={{arch}}&b={{bundle_type}}"},
+                "0.1.1+7");
   auto r = u.check();
   ASSERT_TRUE(r.has_value()) << r.error().text;
   ASSERT_EQ(script_.requests.size(), 1u);
   EXPECT_EQ(script_.requests[0].first, "https://a.test/linux/x86_64/0.1.1%2B7?arch=x86_64&b=app");
   EXPECT_EQ(script_.requests[0].second, (Headers{{"Accept", "application/json"}}));
+  EXPECT_EQ(script_.body_caps, (std::vector<std::uint64_t>{1024 * 1024}));
 }
 
 TEST_F(UpdaterCheck, RequestFailureRememberedThenNextEndpointSucceeds) {
@@ -382,9 +399,11 @@ TEST_F(UpdaterCheck, OneClientPerEndpointWithTheTlsSwitches) {
   UpdaterOptions options;
   options.executable_path = [] { return shell::Result<std::filesystem::path>("/x/y"); };
   options.fetcher_factory = fake_factory(script_);
-  auto insecure = Updater::from_settings(
-      {{"endpoints", {A}}, {"pubkey", "k"}, {"dangerousAcceptInvalidCerts", true}, {"dangerousAcceptInvalidHostnames", true}},
-      SemVer(0, 1, 1), std::move(options));
+  auto insecure = Updater::from_settings({{"endpoints", {A}},
+                                          {"pubkey", "k"},
+                                          {"dangerousAcceptInvalidCerts", true},
+                                          {"dangerousAcceptInvalidHostnames", true}},
+                                         SemVer(0, 1, 1), std::move(options));
   ASSERT_TRUE(insecure.has_value());
   (void)insecure->check();
   EXPECT_TRUE(script_.builds.back().accept_invalid_certs);
@@ -451,8 +470,9 @@ TEST_F(UpdaterCheck, NoArchiveForThisPlatformFailsEvenWhenNotNewer) {
   script_.by_url[A] = answer(200, doc("0.1.0", "darwin-x86_64-app"));
   auto r = make({A}).check();
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().text, "None of the fallback platforms `[\"linux-x86_64-app\", \"linux-x86_64\"]` were found "
-                            "in the response `platforms` object");
+  EXPECT_EQ(r.error().text,
+            "None of the fallback platforms `[\"linux-x86_64-app\", \"linux-x86_64\"]` were found "
+            "in the response `platforms` object");
 }
 
 TEST_F(UpdaterCheck, DefaultPlatformIsThisBuilds) {
@@ -488,6 +508,7 @@ TEST(UpdaterDownload, StatusAndHeaders) {
   ASSERT_TRUE(ok.has_value()) << ok.error().text;
   EXPECT_EQ(std::string(ok->begin(), ok->end()), "ARCHIVE");
   EXPECT_EQ(script.requests.back().second, (Headers{{"Accept", "application/octet-stream"}}));
+  EXPECT_EQ(script.body_caps.back(), std::uint64_t{512} * 1024 * 1024);
 
   auto own_accept = download(client, "https://h/ok", {{"accept", "*/*"}, {"X-Key", "1"}});
   ASSERT_TRUE(own_accept.has_value());

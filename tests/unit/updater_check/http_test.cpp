@@ -2,7 +2,8 @@
 //
 // Runs inside tests/sandbox/run: a private network where panel.kovrem.test is 127.0.0.1 and the
 // test CA ($KOVREM_TEST_PKI/ca.crt) is in the system trust. Two servers are started:
-// 127.0.0.1:443 with the CA-signed certificate and 127.0.0.1:8443 with a self-signed one.
+// 127.0.0.1:443 with the CA-signed certificate and 127.0.0.1:8443 with a self-signed one; and a
+// CONNECT proxy on 127.0.0.1:3128.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -28,24 +29,28 @@ constexpr const char *kUntrusted = "https://panel.kovrem.test:8443";
 // A test server process, ended by its process id.
 class Server {
 public:
-  Server(int port, const std::string &cert, const std::string &key) {
+  explicit Server(const std::vector<std::string> &argv) {
     int fds[2];
-    if (pipe(fds) != 0) return;
+    if (pipe(fds) != 0)
+      return;
     pid_ = fork();
     if (pid_ == 0) {
       dup2(fds[1], STDOUT_FILENO);
       close(fds[0]);
       close(fds[1]);
-      const std::string port_text = std::to_string(port);
-      execl("/usr/bin/python3", "python3", UPDATER_TEST_SERVER, port_text.c_str(), cert.c_str(), key.c_str(),
-            static_cast<char *>(nullptr));
+      std::vector<char *> args{const_cast<char *>("python3")};
+      for (const auto &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+      args.push_back(nullptr);
+      execv("/usr/bin/python3", args.data());
       _exit(127);
     }
     close(fds[1]);
     FILE *out = fdopen(fds[0], "r");
     char line[64] = {};
     ready_ = out && std::fgets(line, sizeof line, out) && std::string(line) == "ready\n";
-    if (out) std::fclose(out);
+    if (out)
+      std::fclose(out);
   }
   ~Server() {
     if (pid_ > 0) {
@@ -64,27 +69,37 @@ class UpdaterHttp : public testing::Test {
 protected:
   static void SetUpTestSuite() {
     const char *pki = std::getenv("KOVREM_TEST_PKI");
-    if (!pki) return;
+    if (!pki)
+      return;
     const std::string dir = pki;
-    trusted_ = new Server(443, dir + "/server.crt", dir + "/server.key");
-    untrusted_ = new Server(8443, dir + "/untrusted.crt", dir + "/untrusted.key");
+    trusted_ = new Server({UPDATER_TEST_SERVER, "443", dir + "/server.crt", dir + "/server.key"});
+    untrusted_ = new Server({UPDATER_TEST_SERVER, "8443", dir + "/untrusted.crt", dir + "/untrusted.key"});
+    proxy_ = new Server({UPDATER_CONNECT_PROXY, "3128"});
   }
   static void TearDownTestSuite() {
     delete trusted_;
     delete untrusted_;
-    trusted_ = untrusted_ = nullptr;
+    delete proxy_;
+    trusted_ = untrusted_ = proxy_ = nullptr;
   }
   void SetUp() override {
-    if (!std::getenv("KOVREM_TEST_PKI")) GTEST_SKIP() << "needs the sandbox: run through tests/sandbox/run";
+    if (!std::getenv("KOVREM_TEST_PKI"))
+      GTEST_SKIP() << "needs the sandbox: run through tests/sandbox/run";
     ASSERT_TRUE(trusted_ && trusted_->ready()) << "the test server on 443 did not start";
     ASSERT_TRUE(untrusted_ && untrusted_->ready()) << "the test server on 8443 did not start";
+    ASSERT_TRUE(proxy_ && proxy_->ready()) << "the proxy on 3128 did not start";
   }
 
-  static Updater updater(std::vector<std::string> endpoints, const char *running = "0.1.1", json extra = json::object()) {
+  static void expect_untrusted_endpoint_refused();
+
+  static Updater updater(std::vector<std::string> endpoints, const char *running = "0.1.1",
+                         json extra = json::object()) {
     json entry = {{"endpoints", endpoints}, {"pubkey", "k"}};
     entry.update(extra);
     UpdaterOptions options;
-    options.executable_path = [] { return shell::Result<std::filesystem::path>("/opt/Kovrem.app/Contents/MacOS/kovrem"); };
+    options.executable_path = [] {
+      return shell::Result<std::filesystem::path>("/opt/Kovrem.app/Contents/MacOS/kovrem");
+    };
     options.platform = Platform{"linux", "x86_64", "app", {"linux-x86_64-app", "linux-x86_64"}};
     auto u = Updater::from_settings(entry, *shell::SemVer::parse(running), std::move(options));
     EXPECT_TRUE(u.has_value()) << u.error().text;
@@ -94,20 +109,25 @@ protected:
   static json server_requests() {
     auto client = CurlClient::build({});
     EXPECT_TRUE(client.has_value());
-    auto r = (*client)->get(std::string(kHost) + "/__requests", {});
+    auto r = (*client)->get(std::string(kHost) + "/__requests", {}, kMaxReleaseDocumentBytes);
     EXPECT_TRUE(r.has_value()) << r.error().text;
-    if (!r) return json::array();
+    if (!r)
+      return json::array();
     const std::string body(r->body.begin(), r->body.end());
     return json::parse(body);
   }
 
   static Server *trusted_;
   static Server *untrusted_;
+  static Server *proxy_;
 };
 Server *UpdaterHttp::trusted_ = nullptr;
 Server *UpdaterHttp::untrusted_ = nullptr;
+Server *UpdaterHttp::proxy_ = nullptr;
 
-std::string url(const char *path) { return std::string(kHost) + path; }
+std::string url(const char *path) {
+  return std::string(kHost) + path;
+}
 
 // --- the check -----------------------------------------------------------------------------------
 
@@ -171,16 +191,20 @@ TEST_F(UpdaterHttp, FirstInvalidThenNotFoundGivesTheFirstReadersError) {
   EXPECT_EQ(r.error().text, "the `url` field was not set on the updater response");
 }
 
-TEST_F(UpdaterHttp, UntrustedCertificateIsNeverAccepted) {
+// An endpoint with an untrusted certificate is a failed request, so the next endpoint is tried.
+void UpdaterHttp::expect_untrusted_endpoint_refused() {
   const std::string address = std::string(kUntrusted) + "/valid.json";
   auto r = updater({address}).check();
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().text, "error sending request for url (" + address + ")");
 
-  // Then a trusted endpoint still answers.
   auto second = updater({address, url("/valid.json")}).check();
   ASSERT_TRUE(second.has_value()) << second.error().debug_text();
   EXPECT_TRUE(second->has_value());
+}
+
+TEST_F(UpdaterHttp, UntrustedCertificateIsNeverAccepted) {
+  expect_untrusted_endpoint_refused();
 }
 
 TEST_F(UpdaterHttp, HostNamesAreVerified) {
@@ -192,7 +216,9 @@ TEST_F(UpdaterHttp, HostNamesAreVerified) {
   auto r = updater({"https://other.kovrem.test/valid.json"}).check();
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().text, "error sending request for url (https://other.kovrem.test/valid.json)");
-  auto accepted = updater({"https://other.kovrem.test/valid.json"}, "0.1.1", {{"dangerousAcceptInvalidHostnames", true}}).check();
+  auto accepted =
+      updater({"https://other.kovrem.test/valid.json"}, "0.1.1", {{"dangerousAcceptInvalidHostnames", true}})
+          .check();
   ASSERT_TRUE(accepted.has_value()) << accepted.error().debug_text();
   EXPECT_TRUE(accepted->has_value());
 }
@@ -215,14 +241,16 @@ TEST_F(UpdaterHttp, TenRedirectsAreFollowedElevenAreNot) {
 }
 
 TEST_F(UpdaterHttp, RequestLineAndHeaders) {
-  auto r = updater({url("/p/{{target}}/{{arch}}/{{current_version}}?b={{bundle_type}}&v={{current_version}}")},
-                   "0.1.1+7")
-               .check();
+  auto r =
+      updater({url("/p/{{target}}/{{arch}}/{{current_version}}?b={{bundle_type}}&v={{current_version}}")},
+              "0.1.1+7")
+          .check();
   ASSERT_TRUE(r.has_value()) << r.error().debug_text();
   EXPECT_FALSE(r->has_value());
   bool seen = false;
   for (const auto &request : server_requests()) {
-    if (request["path"] != "/p/linux/x86_64/0.1.1%2B7?b=app&v=0.1.1%2B7") continue;
+    if (request["path"] != "/p/linux/x86_64/0.1.1%2B7?b=app&v=0.1.1%2B7")
+      continue;
     seen = true;
     EXPECT_EQ(request["accept"], "application/json");
     EXPECT_EQ(request["user_agent"], kUserAgent);
@@ -238,7 +266,8 @@ TEST_F(UpdaterHttp, DownloadHoldsTheWholeBodyInMemory) {
   auto bytes = download(**offer);
   ASSERT_TRUE(bytes.has_value()) << bytes.error().debug_text();
   ASSERT_EQ(bytes->size(), 256u * 1024u);
-  for (std::size_t i = 0; i < bytes->size(); i += 4099) EXPECT_EQ((*bytes)[i], static_cast<std::uint8_t>((i * 7) % 256));
+  for (std::size_t i = 0; i < bytes->size(); i += 4099)
+    EXPECT_EQ((*bytes)[i], static_cast<std::uint8_t>((i * 7) % 256));
   bool seen = false;
   for (const auto &request : server_requests())
     if (request["path"] == "/archive.bin") {
@@ -279,6 +308,110 @@ TEST_F(UpdaterHttp, DownloadFollowsRedirects) {
   ASSERT_TRUE(r.has_value()) << r.error().debug_text();
   const std::string body(r->begin(), r->end());
   EXPECT_NE(body.find("\"version\""), std::string::npos);
+}
+
+// --- hardening ---------------------------------------------------------------------------------
+
+TEST_F(UpdaterHttp, AnHttpsRequestNeverFollowsARedirectToHttp) {
+  // Refused before any connection to the http address.
+  const std::string refused = "error following redirect for url (http://panel.kovrem.test/valid.json)";
+  auto checked = updater({url("/to-http")}).check();
+  ASSERT_FALSE(checked.has_value());
+  EXPECT_EQ(checked.error().text, refused);
+  auto downloaded = download(url("/to-http"), {});
+  ASSERT_FALSE(downloaded.has_value());
+  EXPECT_EQ(downloaded.error().text, refused);
+}
+
+TEST_F(UpdaterHttp, BodiesPastTheirCapAreRefused) {
+  for (const char *path : {"/big.json", "/big-unannounced"}) {
+    SCOPED_TRACE(path);
+    auto r = updater({url(path)}).check();
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().text, "response body is larger than 1 MiB for url (" + url(path) + ")");
+    // A failed request: the next endpoint is tried.
+    auto next = updater({url(path), url("/valid.json")}).check();
+    ASSERT_TRUE(next.has_value()) << next.error().debug_text();
+    EXPECT_TRUE(next->has_value());
+  }
+  auto archive = download(url("/huge-archive"), {});
+  ASSERT_FALSE(archive.has_value());
+  EXPECT_EQ(archive.error().text,
+            "response body is larger than 512 MiB for url (" + url("/huge-archive") + ")");
+}
+
+// A stall limit far below the production value, so that the tests see it act.
+constexpr std::chrono::seconds kTestStallLimit{2};
+
+TEST_F(UpdaterHttp, AStalledTransferEndsAfterTheStallLimit) {
+  RequestSettings settings;
+  settings.stall_limit = kTestStallLimit;
+  const auto started = std::chrono::steady_clock::now();
+  auto archive = download(url("/stall"), {}, settings);
+  ASSERT_FALSE(archive.has_value());
+  EXPECT_EQ(archive.error().text, "request or response body error");
+
+  // The check ends with an error too, instead of keeping its flag set for good.
+  UpdaterOptions options;
+  options.executable_path = [] {
+    return shell::Result<std::filesystem::path>("/opt/Kovrem.app/Contents/MacOS/kovrem");
+  };
+  options.fetcher_factory =
+      [](const RequestSettings &request) -> shell::Result<std::unique_ptr<HttpFetcher>> {
+    RequestSettings limited = request;
+    limited.stall_limit = kTestStallLimit;
+    auto client = CurlClient::build(limited);
+    if (!client)
+      return client.error();
+    return std::unique_ptr<HttpFetcher>(std::move(*client));
+  };
+  auto u = Updater::from_settings({{"endpoints", {url("/stall")}}, {"pubkey", "k"}},
+                                  *shell::SemVer::parse("0.1.1"), std::move(options));
+  ASSERT_TRUE(u.has_value());
+  auto checked = u->check();
+  ASSERT_FALSE(checked.has_value());
+  EXPECT_EQ(checked.error().text, "error decoding response body");
+  // Both ended long before the server would have given up (60 s each).
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+}
+
+TEST_F(UpdaterHttp, ASlowButMovingTransferHasNoTimeOut) {
+  // About 6 s in all, three times the stall limit.
+  RequestSettings settings;
+  settings.stall_limit = kTestStallLimit;
+  auto archive = download(url("/trickle"), {}, settings);
+  ASSERT_TRUE(archive.has_value()) << archive.error().debug_text();
+  EXPECT_EQ(archive->size(), 2048u);
+  EXPECT_EQ(RequestSettings{}.stall_limit, std::chrono::seconds(120));
+}
+
+// Sets an environment variable for a scope, and removes it afterwards.
+class ScopedEnv {
+public:
+  ScopedEnv(const char *name, const char *value) : name_(name) { setenv(name, value, 1); }
+  ~ScopedEnv() { unsetenv(name_); }
+  ScopedEnv(const ScopedEnv &) = delete;
+  ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+  const char *name_;
+};
+
+TEST_F(UpdaterHttp, ATlsFailureBehindAProxyIsTheRequestsError) {
+  const ScopedEnv proxy("https_proxy", "http://127.0.0.1:3128");
+  const std::string untrusted = std::string(kUntrusted) + "/valid.json";
+  expect_untrusted_endpoint_refused();
+  auto archive = download(untrusted, {});
+  ASSERT_FALSE(archive.has_value());
+  EXPECT_EQ(archive.error().text, "error sending request for url (" + untrusted + ")");
+
+  auto client = CurlClient::build({});
+  ASSERT_TRUE(client.has_value());
+  auto connects = (*client)->get("http://127.0.0.1:3128/connects", {}, 4096);
+  ASSERT_TRUE(connects.has_value()) << connects.error().debug_text();
+  EXPECT_EQ(
+      std::string(connects->body.begin(), connects->body.end()),
+      R"(["panel.kovrem.test:8443", "panel.kovrem.test:8443", "panel.kovrem.test:443", "panel.kovrem.test:8443"])");
 }
 
 } // namespace

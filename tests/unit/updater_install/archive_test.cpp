@@ -105,6 +105,58 @@ TEST(ArchiveExtraction, RefusesEntriesThatLeaveTheDestination) {
   }
 }
 
+TEST(ArchiveExtraction, RefusesWhatABundleNeverHolds) {
+  struct Case {
+    const char *name;
+    std::vector<TarEntry> entries;
+    const char *text;
+  };
+  const Case cases[] = {
+      {"device node",
+       {{"App.app/", K::folder, "", 0755}, {"App.app/Contents/null", K::char_device, "", 0666}},
+       "Refusing archive entry \"App.app/Contents/null\": device nodes, FIFOs and sockets are not allowed"},
+      {"FIFO",
+       {{"App.app/", K::folder, "", 0755}, {"App.app/pipe", K::fifo, "", 0644}},
+       "Refusing archive entry \"App.app/pipe\": device nodes, FIFOs and sockets are not allowed"},
+      {"a lone top-level file",
+       {{"App.app", K::file, "not a folder", 0644}},
+       "Refusing archive entry \"App.app\": the archive must hold one bundle folder, not a file at its top"},
+      {"a top-level link",
+       {{"App.app", K::symlink, "/"}},
+       "Refusing archive entry \"App.app\": the archive must hold one bundle folder, not a file at its top"},
+      {"an entry without a path",
+       {{"App.app/", K::folder, "", 0755}, {"./", K::file, "x", 0644}},
+       "Refusing archive entry \"./\": its path is empty, absolute or leaves the extraction folder"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto out = dir / "extract";
+    fs::create_directory(out);
+    const auto result = extract_bundle_archive(make_tar_gz(c.entries), out);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().text, c.text);
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(out)));
+    EXPECT_TRUE(folder_names(out).empty());
+  }
+}
+
+TEST(ArchiveExtraction, ClearsSetuidAndSetgidBits) {
+  TempDir dir;
+  const auto out = dir / "extract";
+  fs::create_directory(out);
+  const auto archive = make_tar_gz({
+      {"App.app/", K::folder, "", 0755},
+      {"App.app/shared/", K::folder, "", 02775},
+      {"App.app/shared/run", K::file, "#!/bin/sh\n", 06755},
+      {"App.app/sticky/", K::folder, "", 01777},
+  });
+  ASSERT_TRUE(extract_bundle_archive(archive, out).has_value());
+  EXPECT_EQ(mode_of(out / "shared") & 07000, 0);
+  EXPECT_EQ(mode_of(out / "shared/run"), 0755);
+  EXPECT_EQ(mode_of(out / "sticky"), 01777) << "the sticky bit gives no rights";
+}
+
 TEST(ArchiveExtraction, ReportsUnreadableArchives) {
   const auto good = make_tar_gz({{"App.app/big", K::file, std::string(200000, 'z') + "tail"}});
   struct Case {

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -6,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "shell/components/updater/bundle_swap.h"
 #include "shell/updater/bundle.h"
+#include "shell/updater/download_and_install.h"
 #include "shell/updater/install.h"
 #include "shell/updater/privileged_move.h"
 #include "test_support.h"
@@ -120,15 +126,95 @@ TEST(Install, AnArchiveThatCannotBeExtractedLeavesTheBundleAsItWas) {
   }
 }
 
-TEST(Install, ATempFolderThatCannotBeUsedIsAnIoError) {
+TEST(Install, RefusesANewBundleWhoseExecutableLeadsOutOfItsMacOSFolder) {
+  for (const char *name : {"..", "../../../bin/sh", "/bin/sh"}) {
+    SCOPED_TRACE(name);
+    Installed app;
+    auto entries = bundle_entries("Viewer.app", kId, "2.0");
+    entries[2].content = info_plist(name, kId, "2.0");
+    const auto result = install(make_tar_gz(entries), app.bundle, kId, app.options());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().text, std::string("Refusing the update: its CFBundleExecutable \"") + name +
+                                       "\" does not name a program in Contents/MacOS");
+    EXPECT_EQ(version_of(app.bundle), "1.0");
+    EXPECT_EQ(folder_names(app.apps), (std::vector<std::string>{"App.app"}));
+  }
+}
+
+TEST(Install, ABundleThatIsNotOursIsRefusedBeforeTheDownload) {
   Installed app;
-  InstallOptions options = app.options();
-  options.temp_dir = app.dir / "missing";
-  const auto result =
-      install(make_tar_gz(bundle_entries("Viewer.app", kId, "2.0")), app.bundle, kId, options);
+  shell::updater::UpdateOffer offer;
+  offer.download_url = "https://127.0.0.1:1/never-fetched.tar.gz";
+  offer.bundle_path = app.dir / "apps";
+  const auto result = shell::updater::download_and_install(offer, "unused", kId, app.options());
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().text, "No such file or directory (os error 2)");
+  EXPECT_EQ(result.error().text, "Refusing to replace " + offer.bundle_path.string() +
+                                     ": it is not an application bundle with the identifier " + kId);
+}
+
+// The unprivileged swap, with renames that fail on purpose where a real failure cannot be timed.
+class BundleSwap : public ::testing::Test {
+protected:
+  Installed app;
+  fs::path incoming = app.apps / "incoming";
+  fs::path previous = app.apps / "backup/current_app";
+  int aside_error = 0;
+  bool kept = false;
+
+  void SetUp() override {
+    make_bundle(incoming, kId, "2.0");
+    fs::create_directories(previous.parent_path());
+  }
+  // rename(2), except that the calls numbered in `failing` (from 1) fail with EIO.
+  static shell::updater::RenameFunction failing_renames(std::vector<int> failing) {
+    auto count = std::make_shared<int>(0);
+    return [count, failing](const char *from, const char *to) {
+      ++*count;
+      if (std::find(failing.begin(), failing.end(), *count) != failing.end()) {
+        errno = EIO;
+        return -1;
+      }
+      return std::rename(from, to);
+    };
+  }
+};
+
+TEST_F(BundleSwap, MovesTheNewBundleIn) {
+  const auto r = shell::updater::swap_bundle(app.bundle, incoming, previous, aside_error, kept, &std::rename);
+  ASSERT_TRUE(r.has_value()) << r.error().text;
+  EXPECT_EQ(version_of(app.bundle), "2.0");
+  EXPECT_EQ(version_of(previous), "1.0");
+  EXPECT_FALSE(kept);
+}
+
+TEST_F(BundleSwap, AFailedMoveInPutsThePreviousBundleBack) {
+  const auto r =
+      shell::updater::swap_bundle(app.bundle, incoming, previous, aside_error, kept, failing_renames({2}));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().text, "Input/output error (os error 5)");
   EXPECT_EQ(version_of(app.bundle), "1.0");
+  EXPECT_EQ(aside_error, 0);
+  EXPECT_FALSE(kept);
+}
+
+TEST_F(BundleSwap, WhenThePreviousBundleCannotBePutBackTheErrorSaysWhereItIs) {
+  const auto r =
+      shell::updater::swap_bundle(app.bundle, incoming, previous, aside_error, kept, failing_renames({2, 3}));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().text, "Input/output error (os error 5). The previous version could not be put back; "
+                            "it is kept at " +
+                                previous.string());
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(version_of(previous), "1.0");
+}
+
+TEST_F(BundleSwap, ABundleThatCannotBeMovedAsideIsLeftAlone) {
+  const auto r =
+      shell::updater::swap_bundle(app.bundle, incoming, previous, aside_error, kept, failing_renames({1}));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(aside_error, EIO);
+  EXPECT_EQ(version_of(app.bundle), "1.0");
+  EXPECT_FALSE(fs::exists(previous));
 }
 
 // The replacement script run as the current user (`env` in place of pkexec), so that its moves are real.
@@ -146,12 +232,20 @@ protected:
   }
 };
 
-TEST_F(PrivilegedScript, MovesTheNewBundleInAndRemovesTheOldOne) {
+TEST_F(PrivilegedScript, InstallsACopyOfTheNewBundleAndRemovesTheOldOne) {
+  // As a user could leave them after the archive was verified.
+  fs::permissions(incoming / "Contents/Resources/version.txt", fs::perms(0666));
+  fs::permissions(incoming / "Contents/MacOS/app", fs::perms(04755));
   const auto result = shell::updater::privileged_replace("env", bundle, incoming);
   ASSERT_TRUE(result.has_value()) << result.error().text;
   EXPECT_EQ(version_of(bundle), "2.0");
   EXPECT_EQ(folder_names(apps), (std::vector<std::string>{bundle.filename().string()}));
-  EXPECT_FALSE(fs::exists(incoming));
+  // What is installed is the script's own copy, without write bits for group and others.
+  EXPECT_EQ(version_of(incoming), "2.0");
+  EXPECT_FALSE(
+      fs::equivalent(incoming / "Contents/Resources/version.txt", bundle / "Contents/Resources/version.txt"));
+  EXPECT_EQ(fs::status(bundle / "Contents/Resources/version.txt").permissions(), fs::perms(0644));
+  EXPECT_EQ(fs::status(bundle / "Contents/MacOS/app").permissions(), fs::perms(0755));
   EXPECT_FALSE(fs::exists("pwned"));
   EXPECT_FALSE(fs::exists(dir / "pwned"));
 }
@@ -202,43 +296,47 @@ protected:
 
   // `system_path`: PATH goes on with the test's own; otherwise only the stand-ins are found.
   ProcessResult run_helper(const std::vector<std::uint8_t> &archive, bool system_path = true) {
-    write_file(archive_file, std::string(archive.begin(), archive.end()));
     fs::create_directories(bin);
-    std::vector<std::string> argv;
-    if (::geteuid() == 0) {
+    if (::geteuid() == 0)
       chown_tree(app.dir.path());
-      argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    }
-    for (const auto &a : {std::string(UPDATER_INSTALL_HELPER), archive_file.string(), app.bundle.string(),
-                          std::string(kId), app.tmp.string()}) {
-      argv.push_back(a);
-    }
     const char *path = std::getenv("PATH");
     const std::string rest = system_path ? std::string(":") + (path ? path : "/usr/bin:/bin") : "";
-    return run_process(argv, {"PATH=" + bin.string() + rest});
+    return run_install_helper(archive, archive_file, app.bundle, kId,
+                              {"PATH=" + bin.string() + rest, "TMPDIR=" + app.tmp.string()}, true);
   }
 
   static void chown_tree(const fs::path &root) {
-    ASSERT_EQ(::lchown(root.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::lchown(root.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
     for (const auto &e : fs::recursive_directory_iterator(root)) {
-      ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0);
+      ASSERT_EQ(::lchown(e.path().c_str(), kUnprivilegedId, kUnprivilegedId), 0);
     }
   }
 };
 
-TEST_F(UnprivilegedInstall, MoveInRefusedPutsThePreviousBundleBack) {
-  // A bundle folder recorded read-only cannot be moved to another folder by its owner.
+TEST_F(UnprivilegedInstall, AReadOnlyNewBundleFolderIsRenamedInBesideTheOldOne) {
+  // Moving a folder recorded read-only to another folder needs write access to it; the working
+  // folders lie beside the bundle, so the new bundle is only renamed within the same folder.
   auto entries = bundle_entries("Viewer.app", kId, "2.0");
   entries.front().mode = 0555;
   fake_program("touch", 0);
 
   const auto run = run_helper(make_tar_gz(entries));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, "Permission denied (os error 13)\n");
-  EXPECT_EQ(version_of(app.bundle), "1.0");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "done\n");
+  EXPECT_EQ(version_of(app.bundle), "2.0");
   EXPECT_EQ(folder_names(app.apps), (std::vector<std::string>{"App.app"}));
   EXPECT_TRUE(folder_names(app.tmp).empty());
-  EXPECT_FALSE(fs::exists(record("touch")));
+  EXPECT_EQ(recorded("touch"), (std::vector<std::string>{app.bundle.string()}));
+}
+
+TEST_F(UnprivilegedInstall, ATempFolderThatCannotBeUsedIsAnIoError) {
+  // The bundle's folder refuses the working folders, and the temporary folder does not exist.
+  fs::permissions(app.apps, fs::perms(0555));
+  fs::remove(app.tmp);
+  const auto run = run_helper(make_tar_gz(bundle_entries("Viewer.app", kId, "2.0")));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "No such file or directory (os error 2)\n");
+  EXPECT_EQ(version_of(app.bundle), "1.0");
 }
 
 TEST_F(UnprivilegedInstall, PermissionDeniedRunsTheFixedScriptThroughPkexec) {
@@ -260,7 +358,7 @@ TEST_F(UnprivilegedInstall, PermissionDeniedRunsTheFixedScriptThroughPkexec) {
   EXPECT_TRUE(
       std::regex_match(fs::path(args[5]).filename().string(), std::regex("updated_app_extr_[A-Za-z0-9]{6}")))
       << args[5];
-  EXPECT_EQ(recorded("touch"), (std::vector<std::string>{app.bundle.string()}));
+  EXPECT_FALSE(fs::exists(record("touch"))) << "the privileged script renews the time itself";
   EXPECT_TRUE(folder_names(app.tmp).empty());
 }
 

@@ -58,8 +58,11 @@ TEST(Relaunch, TargetIsTheBundleExecutableNamedInInfoPlist) {
   write_file(dir / "MacOS/Info.plist", read_file(bundle / "Contents/Info.plist"));
   EXPECT_EQ(relaunch_target(dir / "MacOS/program"), dir / "MacOS/program") << "MacOS not inside Contents";
 
-  write_file(bundle / "Contents/Info.plist", info_plist("", "com.example.viewer", "1.0"));
-  EXPECT_EQ(relaunch_target(macos / "old-name"), macos / "old-name") << "empty CFBundleExecutable";
+  // A value that is not a plain program name is not followed out of the MacOS folder.
+  for (const char *name : {"", "..", ".", "../../../bin/sh", "/bin/sh", "sub/program"}) {
+    write_file(bundle / "Contents/Info.plist", info_plist(name, "com.example.viewer", "1.0"));
+    EXPECT_EQ(relaunch_target(macos / "old-name"), macos / "old-name") << "CFBundleExecutable " << name;
+  }
   fs::remove(bundle / "Contents/Info.plist");
   EXPECT_EQ(relaunch_target(macos / "old-name"), macos / "old-name") << "no Info.plist";
 }

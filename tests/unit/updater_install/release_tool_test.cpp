@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,74 @@ TEST(ReleaseTool, SignedArchiveVerifiesAndInstalls) {
     EXPECT_EQ(fs::status(installed / "Contents/Resources/notes.txt").permissions(), fs::perms(0600));
     EXPECT_TRUE(folder_names(tmp).empty());
   }
+}
+
+TEST(ReleaseTool, RefusesInputThatWouldMakeABrokenRelease) {
+  TempDir dir;
+  const auto keys = make_key_pair(dir.path(), "release");
+  const auto good = bundle_of_version(dir.path(), "0.2.0");
+  const auto plist = good / "Contents/Info.plist";
+  const std::string good_plist = read_file(plist);
+
+  struct Case {
+    const char *name;
+    std::vector<std::string> changes; // option, value pairs that replace the good ones
+    std::string plist;                // Info.plist text; empty: the good one; "-": none
+    const char *refusal;              // a part of the one line expected
+  };
+  const Case cases[] = {
+      {"version with a v", {"--version", "v0.2.0"}, "", "--version 'v0.2.0' is not a semantic version"},
+      {"version without a patch", {"--version", "0.2"}, "", "--version '0.2' is not a semantic version"},
+      {"version above the bundle's",
+       {"--version", "0.3.0"},
+       "",
+       "--version 0.3.0 differs from the bundle's CFBundleShortVersionString '0.2.0'"},
+      {"the current folder", {"--bundle", "."}, "", "--bundle '.' must name the bundle folder itself"},
+      {"the root folder", {"--bundle", "/"}, "", "--bundle '/' must name the bundle folder itself"},
+      {"no Info.plist", {}, "-", "cannot be read as a property list"},
+      {"no CFBundleExecutable",
+       {},
+       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>x</string>"
+       "<key>CFBundleShortVersionString</key><string>0.2.0</string></dict></plist>",
+       "names no CFBundleExecutable"},
+      {"an executable outside MacOS", {}, info_plist("../viewer", kId, "0.2.0"), "is not a program name"},
+      {"a missing executable", {}, info_plist("gone", kId, "0.2.0"), "is missing or not executable"},
+      {"an http address",
+       {"--url", "http://panel.example.test/a.tar.gz"},
+       "",
+       "is not an absolute https address"},
+      {"a relative address", {"--url", "Kovrem.app.tar.gz"}, "", "is not an absolute https address"},
+      {"a date without a time", {"--pub-date", "2024-05-01"}, "", "is not an RFC 3339 date and time"},
+      {"a word for a date", {"--pub-date", "yesterday"}, "", "is not an RFC 3339 date and time"},
+      {"month 13", {"--pub-date", "2024-13-01T10:00:00Z"}, "", "is not an RFC 3339 date and time"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.plist == "-")
+      fs::remove(plist);
+    else
+      write_file(plist, c.plist.empty() ? good_plist : c.plist);
+    const auto out = dir / "dist";
+    std::vector<std::string> options = {"--bundle",     good.string(),
+                                        "--version",    "0.2.0",
+                                        "--url",        "https://panel.example.test/Kovrem.app.tar.gz",
+                                        "--secret-key", keys.secret_key.string(),
+                                        "--out",        out.string(),
+                                        "--pub-date",   "2024-05-01T10:00:00Z"};
+    for (std::size_t i = 0; i + 1 < c.changes.size(); i += 2)
+      *(std::find(options.begin(), options.end(), c.changes[i]) + 1) = c.changes[i + 1];
+    // Run from the bundle's folder, so that "." names it.
+    std::vector<std::string> argv = {"env", "-C", good.string(), (kScripts / "release").string()};
+    argv.insert(argv.end(), options.begin(), options.end());
+
+    const auto run = run_process(argv);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.output.starts_with("release: ")) << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+    EXPECT_NE(run.output.find(c.refusal), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  write_file(plist, good_plist);
 }
 
 } // namespace

@@ -122,6 +122,24 @@ ProcessResult run_process(const std::vector<std::string> &argv, const std::vecto
   return result;
 }
 
+std::vector<std::string> unprivileged(std::vector<std::string> argv) {
+  if (::geteuid() != 0)
+    return argv;
+  const std::string id = std::to_string(kUnprivilegedId);
+  std::vector<std::string> out = {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+  out.insert(out.end(), argv.begin(), argv.end());
+  return out;
+}
+
+ProcessResult run_install_helper(const std::vector<std::uint8_t> &archive, const fs::path &archive_file,
+                                 const fs::path &bundle, const std::string &identifier,
+                                 const std::vector<std::string> &extra_env, bool as_unprivileged_user) {
+  write_file(archive_file, std::string(archive.begin(), archive.end()));
+  std::vector<std::string> argv = {UPDATER_INSTALL_HELPER, archive_file.string(), bundle.string(),
+                                   identifier};
+  return run_process(as_unprivileged_user ? unprivileged(argv) : argv, extra_env);
+}
+
 KeyPair make_key_pair(const fs::path &folder, const std::string &name) {
   KeyPair keys{folder / (name + ".pub"), folder / (name + ".key")};
   const auto made = run_process(
@@ -193,6 +211,14 @@ std::vector<std::uint8_t> make_tar_gz(const std::vector<TarEntry> &entries) {
     case TarEntry::Kind::hardlink:
       archive_entry_set_filetype(entry, AE_IFREG);
       archive_entry_set_hardlink(entry, e.content.c_str());
+      break;
+    case TarEntry::Kind::char_device:
+      archive_entry_set_filetype(entry, AE_IFCHR);
+      archive_entry_set_rdevmajor(entry, 1);
+      archive_entry_set_rdevminor(entry, 3); // /dev/null
+      break;
+    case TarEntry::Kind::fifo:
+      archive_entry_set_filetype(entry, AE_IFIFO);
       break;
     }
     if (archive_write_header(w.a, entry) != ARCHIVE_OK) {

@@ -39,6 +39,17 @@ struct ProcessResult {
 ProcessResult run_process(const std::vector<std::string> &argv,
                           const std::vector<std::string> &extra_env = {});
 
+// The user and group that tests drop to when they run as root (setpriv), so that the file system
+// refuses what it refuses to users.
+inline constexpr unsigned kUnprivilegedId = 65534;
+// `argv` run as that user when the test runs as root; unchanged otherwise.
+std::vector<std::string> unprivileged(std::vector<std::string> argv);
+
+// Runs the installation helper (updater_install_helper) on `archive`, with the extra environment items.
+ProcessResult run_install_helper(const std::vector<std::uint8_t> &archive, const fs::path &archive_file,
+                                 const fs::path &bundle, const std::string &identifier,
+                                 const std::vector<std::string> &extra_env, bool as_unprivileged_user);
+
 // A Minisign key pair without a password, made by the minisign tool.
 struct KeyPair {
   fs::path public_key;
@@ -53,7 +64,7 @@ std::string sign_file(const KeyPair &keys, const fs::path &file, bool legacy,
 
 // One entry of a tar archive made for a test.
 struct TarEntry {
-  enum class Kind { file, folder, symlink, hardlink };
+  enum class Kind { file, folder, symlink, hardlink, char_device, fifo };
   std::string path;
   Kind kind = Kind::file;
   std::string content; // file content, or the link target

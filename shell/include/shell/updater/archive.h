@@ -11,8 +11,10 @@ namespace shell::updater {
 
 // Extracts `archive` into the existing folder `destination`, dropping the first component of every
 // entry path (the bundle folder's own name). Permission bits and modification times are restored;
-// owners and extended attributes are not. Entries with an absolute path, a ".." component, or a path
-// that leads through a symbolic link are refused. Errors carry the archive reader's description.
+// owners, extended attributes and the setuid and setgid bits are not. Entries with an empty or
+// absolute path, a ".." component, or a path that leads through a symbolic link are refused, and so
+// are device nodes, FIFOs and sockets, and a top-level entry that is not a folder. Errors carry the
+// archive reader's description or the reason for the refusal.
 Result<void> extract_bundle_archive(std::span<const std::uint8_t> archive,
                                     const std::filesystem::path &destination);
 

@@ -1,7 +1,8 @@
 #pragma once
 // *Download and install*: fetch the offered archive, verify its Minisign signature with the
 // configured public key, and replace the installed bundle. Each step runs only when the one before
-// succeeded; nothing is written to disk before the signature is verified.
+// succeeded; nothing is written to disk before the signature is verified. A bundle path that is not a
+// bundle with `bundle_identifier` is refused first, before the download.
 
 #include <string_view>
 

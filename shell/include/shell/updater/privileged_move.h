@@ -11,9 +11,12 @@ namespace shell::updater {
 
 // The command that replaces `bundle` by `new_bundle` with administrator rights:
 //   <program> /bin/sh -c <fixed script> sh <bundle> <new_bundle>
-// The paths are separate arguments, never part of the script text. The script renames the old bundle
-// to a fresh sibling name, moves the new bundle in and then removes the old one; when the move-in
-// fails it puts the old bundle back and exits with a failure status.
+// The paths are separate arguments, never part of the script text. Run as root, the script copies
+// `new_bundle` (which may lie on another file system) to a root-owned sibling of `bundle`, gives the
+// copy the owner and group of `bundle` and removes write bits for group and others, so that what is
+// installed cannot be changed by the user who staged it; then it renames the old bundle to a fresh
+// sibling name, renames the copy in, removes the old one and renews the new one's time with touch.
+// When the rename in fails it puts the old bundle back and exits with a failure status.
 std::vector<std::string> privileged_replace_command(const std::string &program,
                                                     const std::filesystem::path &bundle,
                                                     const std::filesystem::path &new_bundle);

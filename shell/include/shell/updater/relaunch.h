@@ -11,7 +11,8 @@ namespace shell::updater {
 
 // The program to start in place of `running_executable`: when it lies in ".../Contents/MacOS/", the
 // program in that folder named by CFBundleExecutable in ".../Contents/Info.plist" (the new bundle may
-// name another executable); otherwise, or when that value cannot be read, `running_executable` itself.
+// name another executable); otherwise, or when that value cannot be read or is not a plain program
+// name (empty, holding "/", "." or ".."), `running_executable` itself.
 std::filesystem::path relaunch_target(const std::filesystem::path &running_executable);
 
 // Starts `program` without waiting for it. Its argument 0 is `program`; `arguments` follow it, so a
