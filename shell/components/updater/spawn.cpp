@@ -1,80 +1,14 @@
 #include "shell/components/updater/spawn.h"
 
 #include <cerrno>
-#include <csignal>
-
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include "shell/components/updater/io_error.h"
 
-extern char **environ;
-
 namespace shell::updater {
-namespace {
-
-// A signal mask and dispositions as a freshly started process has them.
-class SpawnAttributes {
-public:
-  SpawnAttributes() {
-    posix_spawnattr_init(&attr_);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr_, &none);
-    posix_spawnattr_setsigdefault(&attr_, &all);
-    posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
-  SpawnAttributes(const SpawnAttributes &) = delete;
-  SpawnAttributes &operator=(const SpawnAttributes &) = delete;
-  const posix_spawnattr_t *get() const { return &attr_; }
-
-private:
-  posix_spawnattr_t attr_;
-};
-
-// Leaves the new program only standard input, output and error: descriptors that libraries opened
-// without close-on-exec would otherwise pile up over relaunches.
-class SpawnFileActions {
-public:
-  SpawnFileActions() {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
-  }
-  ~SpawnFileActions() { posix_spawn_file_actions_destroy(&actions_); }
-  SpawnFileActions(const SpawnFileActions &) = delete;
-  SpawnFileActions &operator=(const SpawnFileActions &) = delete;
-  const posix_spawn_file_actions_t *get() const { return &actions_; }
-
-private:
-  posix_spawn_file_actions_t actions_;
-};
-
-} // namespace
-
-Result<int> spawn_program(const std::vector<std::string> &argv, bool search_path) {
-  if (argv.empty())
-    return io_error(EINVAL);
-  std::vector<char *> args;
-  args.reserve(argv.size() + 1);
-  for (const auto &a : argv)
-    args.push_back(const_cast<char *>(a.c_str()));
-  args.push_back(nullptr);
-
-  SpawnAttributes attributes;
-  SpawnFileActions actions;
-  pid_t pid = 0;
-  const int rc = search_path
-                     ? posix_spawnp(&pid, args[0], actions.get(), attributes.get(), args.data(), environ)
-                     : posix_spawn(&pid, args[0], actions.get(), attributes.get(), args.data(), environ);
-  if (rc != 0)
-    return io_error(rc);
-  return static_cast<int>(pid);
-}
 
 Result<ExitOutcome> run_and_wait(const std::vector<std::string> &argv) {
-  auto pid = spawn_program(argv, true);
+  auto pid = shell::spawn_program(argv, true);
   if (!pid)
     return pid.error();
   int status = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/result.h"
+#include "shell/spawn.h"
 
 namespace shell::updater {
 
@@ -15,9 +16,7 @@ struct ExitOutcome {
   bool succeeded() const { return exited && status == 0; }
 };
 
-// Starts argv[0] (looked up through PATH when it has no "/") with the process's environment.
-// Returns its pid; fails with the system's I/O error when it cannot be started.
-Result<int> spawn_program(const std::vector<std::string> &argv, bool search_path);
+using shell::spawn_program;
 
 // Starts the program and waits for it to end.
 Result<ExitOutcome> run_and_wait(const std::vector<std::string> &argv);
