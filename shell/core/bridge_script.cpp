@@ -17,13 +17,17 @@ constexpr const char *kBridge = R"JS(
   var stringify = JSON.stringify;
   var parse = JSON.parse;
   var encode = encodeURIComponent;
+  var StringFn = String;
   var PromiseFn = Promise;
 
+  // The objects that hold the key have no prototype: reading an option they lack consults no
+  // property that page code may have defined on Object.prototype.
   var invoke = function (name, args) {
     return new PromiseFn(function (resolve, reject) {
-      fetchFn(BASE + encode(String(name)), {
+      fetchFn(BASE + encode(StringFn(name)), {
+        __proto__: null,
         method: 'POST',
-        headers: { 'Content-Type': 'application/json', 'Shell-Invoke-Key': KEY },
+        headers: { __proto__: null, 'Content-Type': 'application/json', 'Shell-Invoke-Key': KEY },
         body: stringify(args === undefined ? {} : args)
       }).then(function (response) {
         return response.text().then(function (text) {
