@@ -45,8 +45,6 @@ constexpr const char *kBridge = R"JS(
     enumerable: false
   });
 
-  if (window !== window.top) return;
-
   // Names the bridge object, by which a page script recognises this replacement.
   window.print = function () {
     return window.__SHELL_IPC__.invoke('plugin:webview|print', {});
@@ -78,7 +76,10 @@ constexpr const char *kZoomKeys = R"JS(
 } // namespace
 
 std::string bridge_script(const BridgeScriptOptions &options) {
-  std::string script = "(function () {\n  'use strict';\n";
+  // Only the top document gets the bridge: a parent page can reach into a sub-frame's window before
+  // its scripts run (the window of a frame's first document is kept for the next one), and put
+  // its own fetch there. `top` cannot be redefined by page code.
+  std::string script = "(function () {\n  'use strict';\n  if (window !== window.top) return;\n";
   script += "  var KEY = " + js_string(options.invoke_key) + ";\n";
   script += "  var BASE = " + js_string(options.ipc_base) + ";\n";
   script += kBridge;

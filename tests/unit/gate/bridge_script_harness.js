@@ -228,8 +228,11 @@ async function checkZoom(env) {
 
 (async () => {
   if (mode === 'subframe') {
+    // A sub-frame gets nothing: its window may have been reached into by the parent page.
     const env = makeWindow(false);
-    await checkBridge(env);
+    const added = Object.getOwnPropertyNames(env.win).filter((n) => !env.before.has(n));
+    assert.deepStrictEqual(added, []);
+    assert.strictEqual(env.win.__SHELL_IPC__, undefined);
     assert.strictEqual(env.win.print.name, 'nativePrint');
     assert.deepStrictEqual(Object.keys(env.listeners), []);
   } else {
