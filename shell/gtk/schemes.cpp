@@ -181,7 +181,8 @@ Result<void> install_schemes(const std::shared_ptr<detail::AppCore> &core) {
     webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
   }
-  // Local pages load only as the top document: a remote page may not frame or open them.
+  // Local pages load only through the shell's own navigations or from each other: a remote page may
+  // not frame them, open them or navigate to them.
   webkit_security_manager_register_uri_scheme_as_local(security, core->settings.asset_scheme.c_str());
   webkit_web_context_register_uri_scheme(core->web_context, core->settings.asset_scheme.c_str(),
                                          on_asset_request, data, nullptr);
