@@ -17,13 +17,17 @@ constexpr const char *kBridge = R"JS(
   var stringify = JSON.stringify;
   var parse = JSON.parse;
   var encode = encodeURIComponent;
+  var StringFn = String;
   var PromiseFn = Promise;
 
+  // The objects that hold the key have no prototype: reading an option they lack consults no
+  // property that page code may have defined on Object.prototype.
   var invoke = function (name, args) {
     return new PromiseFn(function (resolve, reject) {
-      fetchFn(BASE + encode(String(name)), {
+      fetchFn(BASE + encode(StringFn(name)), {
+        __proto__: null,
         method: 'POST',
-        headers: { 'Content-Type': 'application/json', 'Shell-Invoke-Key': KEY },
+        headers: { __proto__: null, 'Content-Type': 'application/json', 'Shell-Invoke-Key': KEY },
         body: stringify(args === undefined ? {} : args)
       }).then(function (response) {
         return response.text().then(function (text) {
@@ -40,8 +44,6 @@ constexpr const char *kBridge = R"JS(
     configurable: false,
     enumerable: false
   });
-
-  if (window !== window.top) return;
 
   // Names the bridge object, by which a page script recognises this replacement.
   window.print = function () {
@@ -74,7 +76,10 @@ constexpr const char *kZoomKeys = R"JS(
 } // namespace
 
 std::string bridge_script(const BridgeScriptOptions &options) {
-  std::string script = "(function () {\n  'use strict';\n";
+  // Only the top document gets the bridge: a parent page can reach into a sub-frame's window before
+  // its scripts run (the window of a frame's first document is kept for the next one), and put
+  // its own fetch there. `top` cannot be redefined by page code.
+  std::string script = "(function () {\n  'use strict';\n  if (window !== window.top) return;\n";
   script += "  var KEY = " + js_string(options.invoke_key) + ";\n";
   script += "  var BASE = " + js_string(options.ipc_base) + ";\n";
   script += kBridge;

@@ -93,6 +93,14 @@ CommandName read_name(std::string_view name) {
   return {true, rest.substr(0, bar), after.substr(0, after.find('|'))};
 }
 
+// A Content-Length over the cap; one that is not a number is left to the read size.
+bool declared_too_large(std::string_view value) {
+  if (value.empty() || value.size() > 19 ||
+      !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  return std::stoull(std::string(value)) > kMaxIpcBodySize;
+}
+
 gate::Refused refused(std::string text) {
   return gate::Refused{std::move(text)};
 }
@@ -119,9 +127,11 @@ bool CommandGate::is_local(std::string_view scheme, std::string_view host, int p
          settings_.registered_schemes.end();
 }
 
-GateDecision CommandGate::decide(const IpcRequest &request) const {
+std::variant<GateDecision, CommandGate::Judged> CommandGate::read_headers(const IpcRequest &request) const {
   if (request.method == "OPTIONS")
     return gate::Preflight{};
+  if (request.content_length && declared_too_large(*request.content_length))
+    return refused(std::string(kIpcBodyTooLarge));
   if (request.method != "POST")
     return refused("IPC request must be a POST");
   std::optional<std::string> name = command_name(request.uri, settings_.ipc_base);
@@ -140,28 +150,44 @@ GateDecision CommandGate::decide(const IpcRequest &request) const {
   const bool local = is_local(origin->scheme, origin->host, origin->port);
   if (*request.invoke_key != settings_.invoke_key)
     return gate::Dropped{};
+  return Judged{std::move(*name), local};
+}
+
+std::optional<GateDecision> CommandGate::judge_headers(const IpcRequest &request) const {
+  auto judged = read_headers(request);
+  if (auto *decision = std::get_if<GateDecision>(&judged))
+    return std::move(*decision);
+  return std::nullopt;
+}
+
+GateDecision CommandGate::decide(const IpcRequest &request) const {
+  auto judged = read_headers(request);
+  if (auto *decision = std::get_if<GateDecision>(&judged))
+    return std::move(*decision);
+  const auto &[name, local] = std::get<Judged>(judged);
+  if (request.body.size() > kMaxIpcBodySize)
+    return refused(std::string(kIpcBodyTooLarge));
   if (!nlohmann::json::accept(request.body))
     return refused("IPC request body is not JSON");
 
   // Without an authority nothing has access.
-  const acl::Access access = authority_
-                                 ? authority_->check(*name, request.window_label, request.webview_label,
-                                                     acl::Page{local, *request.origin})
-                                 : acl::Access{};
-  const CommandName parts = read_name(*name);
+  const acl::Access access = authority_ ? authority_->check(name, request.window_label, request.webview_label,
+                                                            acl::Page{local, *request.origin})
+                                        : acl::Access{};
+  const CommandName parts = read_name(name);
 
   const bool own_without_table = !parts.component && local && !access.own_command_permissions;
-  if (!own_without_table && !access.grants && *name != kChannelFetchCommand)
-    return refused("Command " + *name + " not allowed by ACL");
+  if (!own_without_table && !access.grants && name != kChannelFetchCommand)
+    return refused("Command " + name + " not allowed by ACL");
 
   CommandCall call;
-  call.name = *name;
+  call.name = name;
   call.args_json = std::string(request.body);
   call.page_address = std::string(*request.origin);
   call.window_label = std::string(request.window_label);
   call.webview_label = std::string(request.webview_label);
   if (!parts.component) {
-    call.command = *name;
+    call.command = name;
     return gate::OwnCommand{std::move(call)};
   }
   call.command = std::string(parts.part);

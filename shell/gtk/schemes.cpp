@@ -17,16 +17,25 @@ struct SchemeData {
   std::shared_ptr<CommandGate> gate;
 };
 
-std::string read_body(WebKitURISchemeRequest *request) {
+// Reads the body until its end or until it is larger than the cap; keeps the bytes only when
+// asked. Nothing when the body is over the cap.
+std::optional<std::string> read_capped_body(WebKitURISchemeRequest *request, bool keep) {
   std::string out;
   GInputStream *stream = webkit_uri_scheme_request_get_http_body(request);
   if (!stream)
     return out;
   char buffer[4096];
+  std::size_t total = 0;
   gssize n;
-  while ((n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr)) > 0)
-    out.append(buffer, static_cast<std::size_t>(n));
+  while (total <= kMaxIpcBodySize &&
+         (n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr)) > 0) {
+    total += static_cast<std::size_t>(n);
+    if (keep && total <= kMaxIpcBodySize)
+      out.append(buffer, static_cast<std::size_t>(n));
+  }
   g_object_unref(stream);
+  if (total > kMaxIpcBodySize)
+    return std::nullopt;
   return out;
 }
 
@@ -87,28 +96,41 @@ void on_ipc_request(WebKitURISchemeRequest *request, gpointer data) {
   const std::optional<std::string> origin = header(headers, "Origin");
   const std::optional<std::string> key = header(headers, std::string(kInvokeKeyHeader).c_str());
   const std::optional<std::string> content_type = header(headers, "Content-Type");
+  const std::optional<std::string> content_length = header(headers, "Content-Length");
   const char *method = webkit_uri_scheme_request_get_http_method(request);
   const char *uri = webkit_uri_scheme_request_get_uri(request);
-  const std::string body = read_body(request);
   WebWindow *window = window_of_view(webkit_uri_scheme_request_get_web_view(request));
   const std::string label = window ? window->label() : std::string();
 
   IpcRequest ipc;
   ipc.method = method ? method : "";
   ipc.uri = uri ? uri : "";
-  if (origin)
-    ipc.origin = *origin;
-  if (key)
-    ipc.invoke_key = *key;
-  if (content_type)
-    ipc.content_type = *content_type;
-  ipc.body = body;
+  ipc.origin = origin;
+  ipc.invoke_key = key;
+  ipc.content_type = content_type;
+  ipc.content_length = content_length;
   ipc.window_label = label;
   ipc.webview_label = label;
 
-  const GateDecision decision = scheme->gate->decide(ipc);
+  // The headers first: the body is read only for a request with the key. A request with another
+  // key is measured without keeping a byte; it stays unanswered unless its body is over the cap,
+  // in which case the answer lets WebKit free it.
+  std::optional<GateDecision> early = scheme->gate->judge_headers(ipc);
+  std::string body;
+  GateDecision decision = gate::Dropped{};
+  if (early && !std::holds_alternative<gate::Dropped>(*early)) {
+    decision = std::move(*early);
+  } else if (std::optional<std::string> read = read_capped_body(request, !early); !read) {
+    decision = gate::Refused{std::string(kIpcBodyTooLarge)};
+  } else if (early) {
+    return; // another key: no answer at all
+  } else {
+    body = std::move(*read);
+    ipc.body = body;
+    decision = scheme->gate->decide(ipc);
+  }
   if (std::holds_alternative<gate::Dropped>(decision))
-    return; // no answer at all
+    return;
   const std::string allow_origin = origin.value_or("");
   if (std::holds_alternative<gate::Preflight>(decision)) {
     finish(request, 204, "", "text/plain", allow_origin);
@@ -159,6 +181,9 @@ Result<void> install_schemes(const std::shared_ptr<detail::AppCore> &core) {
     webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
   }
+  // Local pages load only through the shell's own navigations or from each other: a remote page may
+  // not frame them, open them or navigate to them.
+  webkit_security_manager_register_uri_scheme_as_local(security, core->settings.asset_scheme.c_str());
   webkit_web_context_register_uri_scheme(core->web_context, core->settings.asset_scheme.c_str(),
                                          on_asset_request, data, nullptr);
   webkit_web_context_register_uri_scheme(core->web_context, core->settings.ipc_scheme.c_str(), on_ipc_request,

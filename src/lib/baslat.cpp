@@ -54,6 +54,18 @@ Baglam baglami_kur() {
   return std::move(**is.sonuc);
 }
 
+// Builds the shell; an exception on the way (threads that cannot start, a failing random device)
+// is a failed build like any other.
+shell::Result<std::unique_ptr<shell::Application>> kabugu_kur(shell::Builder builder, Baglam baglam) {
+  try {
+    return std::move(builder).build(std::move(baglam));
+  } catch (const std::exception &hata) {
+    return shell::make_error(hata.what());
+  } catch (...) {
+    return shell::make_error("bilinmeyen bir hata");
+  }
+}
+
 } // namespace
 
 void run() {
@@ -72,7 +84,7 @@ void run() {
 
   Baglam baglam = baglami_kur();
 
-  auto uygulama = std::move(builder).build(std::move(baglam));
+  auto uygulama = kabugu_kur(std::move(builder), std::move(baglam));
   if (!uygulama)
     olumcul("Kovrem başlatılamadı: " + uygulama.error().debug_text());
   (*uygulama)->run([](shell::App &, shell::RunEvent) {});

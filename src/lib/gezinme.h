@@ -10,8 +10,9 @@
 
 namespace kovrem {
 
-// The host under which the shell would serve the application's assets over plain http.
-inline constexpr std::string_view VARLIK_KONAGI = "kovrem.localhost";
+// The host under which the shell would serve the application's assets over plain http: a name
+// that never resolves, so no local service can become the top document.
+inline constexpr std::string_view VARLIK_KONAGI = "kovrem.invalid";
 
 // True lets the web view load the address; false cancels the navigation.
 bool gezinme_izni(shell::App &uygulama, const std::string &adres);

@@ -1,5 +1,7 @@
 #include "lib/sayfa_betigi.h"
 
+#include <nlohmann/json.hpp>
+
 #include "derleme_ayarlari.h"
 
 namespace kovrem {
@@ -97,12 +99,23 @@ void hepsini_degistir(std::string &metin, std::string_view yer_tutucu, std::stri
     metin.replace(i, yer_tutucu.size(), deger);
 }
 
+// The text as the content of a JSON string, without its quotes: it stands inside a string literal.
+std::string dize_icerigi(std::string_view metin) {
+  const std::string json =
+      nlohmann::json(std::string(metin)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  return json.substr(1, json.size() - 2);
+}
+
 } // namespace
 
 std::string sayfa_betigini_doldur() {
+  return sayfa_betigini_doldur(PANEL_KONAK, SURUM);
+}
+
+std::string sayfa_betigini_doldur(std::string_view konak, std::string_view surum) {
   std::string betik(SAYFA_BETIGI);
-  hepsini_degistir(betik, "__HOST__", PANEL_KONAK);
-  hepsini_degistir(betik, "__SURUM__", SURUM);
+  hepsini_degistir(betik, "__HOST__", dize_icerigi(konak));
+  hepsini_degistir(betik, "__SURUM__", dize_icerigi(surum));
   hepsini_degistir(betik, "__YENILE_TUSU__", "false");
   return betik;
 }

@@ -12,4 +12,7 @@ extern const std::string_view SAYFA_BETIGI;
 // The template with its placeholders replaced, in order, by the panel host, the version and "false".
 std::string sayfa_betigini_doldur();
 
+// The same with the given host and version, each written as the content of a JSON string.
+std::string sayfa_betigini_doldur(std::string_view konak, std::string_view surum);
+
 } // namespace kovrem

@@ -166,28 +166,26 @@ def test_retry_button_tries_at_once(start_inspected):
     (f"{PANEL[:-1]}:443/siparisler", "/"),
 ], ids=["panel-page", "empty", "other-host", "other-scheme", "host-letter-case",
         "scheme-letter-case", "explicit-port"])
-def test_devam_is_opened_only_under_the_panel_address(panel, start_app, devam, opened):
-    # The panel's first page sends the window back to the start page with `devam`, as a reload does.
+def test_devam_is_opened_only_under_the_panel_address(panel, start_inspected, devam, opened):
+    # Only the application's own navigations and the start page itself reach the start page (a
+    # remote page may not load it). With the panel down the start page stays; it then loads itself
+    # with `devam`, as a reload does, and the panel comes up.
     back = f"{START_PAGE}?devam={urllib.parse.quote(devam, safe='')}"
-    first = []
-
-    def root(request):
-        if not first:
-            first.append(request)
-            return 200, f"<!doctype html><script>location.href = {json.dumps(back)};</script>".encode(), \
-                {"Content-Type": "text/html"}
-        return 200, DEFAULT_PAGE.encode(), {"Content-Type": "text/html"}
-
-    panel.route("/", handler=root)
+    panel.stop()
     route = urllib.parse.urlsplit(opened).path
     if route != "/":
         panel.route(route, DEFAULT_PAGE)
-    app = start_app()
-
+    app, inspector = start_inspected()
+    wait_failed(inspector)
+    # Later than the answer to this evaluation, which the navigation would otherwise cut off.
+    inspector.evaluate(f"void setTimeout(() => {{ location.href = {json.dumps(back)}; }}, 500)")
     app.wait_log(rf"load finished: {re.escape(back)}$")
-    request = panel.wait_request(route, count=2 if route == "/" else 1)
+    panel.start()
+    # A try still running ignores the click; the retry after it comes within 15 s.
+    inspector.poll(f"location.href === {json.dumps(back)} && (document.getElementById('tekrar').click(), true)")
+    request = panel.wait_request(route, timeout=25)
     assert request.path == opened
-    assert panel.request_lines() == ["GET /", f"GET {opened}"]
+    assert panel.request_lines() == [f"GET {opened}"]
 
 
 # --- the reachability probe ---

@@ -1,5 +1,5 @@
 """Start-up of the application: the main window on a first start, its title, its minimum size,
-closing it, and a setup step that fails."""
+closing it, a setup step that fails, and a shell that cannot be built."""
 
 import os
 import re
@@ -98,6 +98,33 @@ def test_failing_setup_step_ends_with_status_101_and_its_text(start_app, home):
 
     log = program.log()
     assert f"Failed to setup app: {text}" in log
-    assert "başlatılamadı" not in log
     # The window made before the failure is not remembered: nothing is written at this exit.
     assert not list(home.rglob(".window-state.json"))
+
+
+def written_files(home):
+    return [p for p in home.rglob("*") if p.is_file()]
+
+
+def test_no_display_ends_with_status_101_and_the_start_up_text(start_app, home):
+    app = start_app("/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "GDK_BACKEND",
+                    os.environ["KOVREM_BIN"])
+    assert app.wait_exit(30) == 101
+    log = app.log()
+    assert re.search(r"^Kovrem başlatılamadı: .+", log, re.M), log
+    assert "Failed to setup app" not in log
+    assert written_files(home) == []
+
+
+def test_threads_refused_while_the_shell_is_built_end_with_status_101(start_app, home):
+    # The system refuses the runtime's worker threads, as under a thread limit: an exception in
+    # the middle of the build, reported like any other failed build.
+    library = os.environ.get("KOVREM_REFUSE_THREADS")
+    if not library or not os.path.exists(library):
+        pytest.fail("KOVREM_REFUSE_THREADS must name the e2e_refuse_threads library")
+    app = start_app(env={"LD_PRELOAD": library})
+    status = app.wait_exit(30)
+    log = app.log()
+    assert status == 101, log
+    assert re.search(r"^Kovrem başlatılamadı: .*\S", log, re.M), log
+    assert written_files(home) == []

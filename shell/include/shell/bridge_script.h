@@ -1,6 +1,6 @@
 #pragma once
-// The shell's own page script: the page-side bridge `window.__SHELL_IPC__`, the main frame's
-// `window.print` replacement and, when the window has them, the zoom keys.
+// The shell's own page script, for the top document only: the page-side bridge
+// `window.__SHELL_IPC__`, the `window.print` replacement and, when the window has them, the zoom keys.
 
 #include <string>
 
@@ -12,7 +12,7 @@ struct BridgeScriptOptions {
   bool zoom_keys = false; // the window's zoom-keys setting
 };
 
-// JavaScript text to run at document start in every frame.
+// JavaScript text to run at document start; in a sub-frame it does nothing.
 std::string bridge_script(const BridgeScriptOptions &options);
 
 } // namespace shell

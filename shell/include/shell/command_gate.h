@@ -21,6 +21,10 @@ inline constexpr std::string_view kChannelFetchCommand = "plugin:__channel__|fet
 // Request header that carries the bridge's request key.
 inline constexpr std::string_view kInvokeKeyHeader = "Shell-Invoke-Key";
 
+// A larger body, declared or read, is refused whatever the request's key.
+inline constexpr std::size_t kMaxIpcBodySize = 1024 * 1024;
+inline constexpr std::string_view kIpcBodyTooLarge = "IPC request body is larger than 1 MiB";
+
 struct GateSettings {
   std::string asset_scheme;                    // local pages: <asset_scheme>://localhost
   std::vector<std::string> registered_schemes; // further schemes whose pages are local
@@ -39,6 +43,7 @@ struct IpcRequest {
   std::string_view body;
   std::string_view window_label;
   std::string_view webview_label;
+  std::optional<std::string_view> content_length = std::nullopt; // the declared body size
 };
 
 namespace gate {
@@ -63,10 +68,20 @@ class CommandGate {
 public:
   CommandGate(GateSettings settings, std::shared_ptr<const acl::Authority> authority);
 
-  // Main thread; reads the authority under its lock only for the look-up.
+  // The decision that the headers alone give (a preflight, a refusal, or dropped for another key),
+  // or nothing when the key matched and the body decides the rest. The body is not looked at.
+  std::optional<GateDecision> judge_headers(const IpcRequest &request) const;
+
+  // The whole decision, the headers first. Main thread; reads the authority under its lock only
+  // for the look-up.
   GateDecision decide(const IpcRequest &request) const;
 
 private:
+  struct Judged {
+    std::string name;
+    bool local = false;
+  };
+  std::variant<GateDecision, Judged> read_headers(const IpcRequest &request) const;
   bool is_local(std::string_view scheme, std::string_view host, int port) const;
 
   GateSettings settings_;

@@ -7,6 +7,11 @@
 namespace kovrem {
 namespace {
 
+// The unit tree is built with the production settings; the expected texts are written for them.
+TEST(Baglam, BuiltWithTheProductionHost) {
+  ASSERT_EQ(PANEL_KONAK, "kovrem.dunroyazilim.com");
+}
+
 TEST(PaketBilgisi, TextsAndVersion) {
   auto paket = paket_bilgisi();
   ASSERT_TRUE(paket);
@@ -14,11 +19,9 @@ TEST(PaketBilgisi, TextsAndVersion) {
   EXPECT_EQ(paket->surum.to_string(), "0.1.1");
   EXPECT_EQ(paket->yazarlar, "Dunro Yazılım");
   EXPECT_EQ(paket->paket_adi, "dunro-kovrem");
-  const std::string aciklama =
-      "Kovrem masaüstü uygulaması: " + std::string(PANEL_KONAK) + " panelini kendi penceresinde açar";
-  EXPECT_EQ(paket->aciklama, aciklama);
-  if (PANEL_KONAK.size() == 23)
-    EXPECT_EQ(paket->aciklama.size(), 88u);
+  EXPECT_EQ(paket->aciklama,
+            "Kovrem masaüstü uygulaması: kovrem.dunroyazilim.com panelini kendi penceresinde açar");
+  EXPECT_EQ(paket->aciklama.size(), 88u);
 }
 
 TEST(Baglam, BuiltFromLiterals) {
@@ -45,15 +48,15 @@ TEST(Baglam, BuiltFromLiterals) {
   ASSERT_EQ(y.components.size(), 1u);
   const auto &g = y.components.at("updater");
   ASSERT_EQ(g["endpoints"].size(), 1u);
-  EXPECT_EQ(g["endpoints"][0], "https://" + std::string(PANEL_KONAK) + "/masaustu/latest.json");
+  EXPECT_EQ(g["endpoints"][0], "https://kovrem.dunroyazilim.com/masaustu/latest.json");
   EXPECT_EQ(g["pubkey"].get<std::string>().size(), 152u);
   EXPECT_EQ(g["windows"]["installMode"], "passive");
   EXPECT_EQ(g.size(), 3u);
 }
 
 TEST(Baglam, StartPageAddress) {
-  EXPECT_EQ(BASLANGIC_ADRESI, std::string(VARLIK_SEMASI) + "://localhost/index.html");
-  EXPECT_EQ(PANEL_ADRES, "https://" + std::string(PANEL_KONAK) + "/");
+  EXPECT_EQ(BASLANGIC_ADRESI, "kovrem://localhost/index.html");
+  EXPECT_EQ(PANEL_ADRES, "https://kovrem.dunroyazilim.com/");
 }
 
 } // namespace

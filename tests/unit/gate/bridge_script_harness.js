@@ -8,6 +8,30 @@ const vm = require('vm');
 const [scriptPath, key, mode] = process.argv.slice(2);
 const source = fs.readFileSync(scriptPath, 'utf8');
 
+// The members of the fetch options (RequestInit) in the order in which a browser reads them.
+const REQUEST_INIT = ['body', 'cache', 'credentials', 'headers', 'integrity', 'keepalive', 'method', 'mode',
+  'priority', 'redirect', 'referrer', 'referrerPolicy', 'signal', 'window'];
+
+// Reads the options as a browser converts them: every member through an ordinary property read
+// (a member the object lacks is looked up on its prototype chain), and the headers as a sequence
+// when they have an iterator, else as a record of their own properties.
+function readLikeABrowser(init) {
+  const read = {};
+  if (init === undefined || init === null) return read;
+  for (const name of REQUEST_INIT) read[name] = init[name];
+  const headers = read.headers;
+  if (headers !== undefined && headers !== null) {
+    const iterator = headers[Symbol.iterator];
+    if (typeof iterator === 'function') {
+      read.headers = Object.fromEntries(Array.from(headers));
+    } else {
+      read.headers = {};
+      for (const name of Reflect.ownKeys(headers)) read.headers[name] = headers[name];
+    }
+  }
+  return read;
+}
+
 function makeWindow(isTop) {
   const requests = [];
   const listeners = {};
@@ -20,14 +44,35 @@ function makeWindow(isTop) {
   win.addEventListener = (type, fn, options) => (listeners[type] = listeners[type] || []).push({ fn, options });
   // Each request waits until the test answers it.
   win.fetch = function (url, init) {
+    const read = readLikeABrowser(init);
     return new Promise((resolve, reject) => {
-      requests.push({ url, init, answer: (status, text) => resolve({ status, text: () => Promise.resolve(text) }), fail: reject });
+      requests.push({ url, init: read, answer: (status, text) => resolve({ status, text: () => Promise.resolve(text) }), fail: reject });
     });
   };
   const before = new Set(Object.getOwnPropertyNames(win));
   vm.runInContext(source, context);
   return { win, context, requests, listeners, before };
 }
+
+// Page code that runs after the bridge: getters on Object.prototype for every member of the
+// fetch options and for the iterator, each trying to read the key from the object it is read on.
+const ATTACK = `(function () {
+  var seen = [];
+  var looking = false;
+  function look(object) {
+    if (looking) return;
+    looking = true;
+    try { seen.push(JSON.stringify(object)); } catch (e) { seen.push(String(e)); }
+    try { seen.push(String(object.headers && object.headers['Shell-Invoke-Key'])); } catch (e) {}
+    try { seen.push(String(object['Shell-Invoke-Key'])); } catch (e) {}
+    looking = false;
+  }
+  ${JSON.stringify(REQUEST_INIT)}.forEach(function (name) {
+    Object.defineProperty(Object.prototype, name, { configurable: true, get: function () { look(this); } });
+  });
+  Object.defineProperty(Object.prototype, Symbol.iterator, { configurable: true, get: function () { look(this); } });
+  return seen;
+})()`;
 
 const tick = () => new Promise((r) => setImmediate(r));
 
@@ -62,7 +107,7 @@ async function checkBridge(env) {
   const r = requests.shift();
   assert.strictEqual(r.url, 'ipc://localhost/plugin%3Awindow%7Ctitle');
   assert.strictEqual(r.init.method, 'POST');
-  assert.deepStrictEqual({ ...r.init.headers }, { 'Content-Type': 'application/json', 'Shell-Invoke-Key': key });
+  assert.deepStrictEqual(r.init.headers, { 'Content-Type': 'application/json', 'Shell-Invoke-Key': key });
   assert.strictEqual(r.init.body, '{"a":[1,"ü"]}');
   r.answer(200, '"Kovrem"');
   await tick();
@@ -83,14 +128,32 @@ async function checkBridge(env) {
   await tick();
   assert.strictEqual(dropped(), 'pending');
 
-  // Replacing fetch afterwards does not see the key.
-  let seen = false;
+  // Page code that defines getters on Object.prototype learns nothing of the key when the page
+  // calls invoke; the request still carries it.
+  const seen = vm.runInContext(ATTACK, context);
+  const attacked = settled(invoke('z', { a: 1 }));
+  assert.strictEqual(requests.length, 1);
+  const r3 = requests.shift();
+  assert.strictEqual(r3.init.headers['Shell-Invoke-Key'], key);
+  assert.strictEqual(r3.init.method, 'POST');
+  assert.strictEqual(r3.init.body, '{"a":1}');
+  const leaked = seen.filter((text) => text.includes(key));
+  assert.ok(leaked.length === 0, 'the key leaked to page code, e.g. ' + leaked[0]);
+  r3.answer(200, '1');
+  await tick();
+  assert.deepStrictEqual(attacked(), { value: 1 });
+  vm.runInContext(`${JSON.stringify(REQUEST_INIT)}.concat([Symbol.iterator]).forEach(function (name) {
+    delete Object.prototype[name];
+  })`, context);
+
+  // A fetch put in place after the bridge started is not the one it uses.
+  let seenByLateFetch = false;
   win.fetch = () => {
-    seen = true;
+    seenByLateFetch = true;
     return new Promise(() => {});
   };
   invoke('y');
-  assert.strictEqual(seen, false);
+  assert.strictEqual(seenByLateFetch, false);
   assert.strictEqual(requests.length, 1);
   requests.shift();
 }
@@ -165,8 +228,11 @@ async function checkZoom(env) {
 
 (async () => {
   if (mode === 'subframe') {
+    // A sub-frame gets nothing: its window may have been reached into by the parent page.
     const env = makeWindow(false);
-    await checkBridge(env);
+    const added = Object.getOwnPropertyNames(env.win).filter((n) => !env.before.has(n));
+    assert.deepStrictEqual(added, []);
+    assert.strictEqual(env.win.__SHELL_IPC__, undefined);
     assert.strictEqual(env.win.print.name, 'nativePrint');
     assert.deepStrictEqual(Object.keys(env.listeners), []);
   } else {

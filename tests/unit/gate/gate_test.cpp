@@ -285,6 +285,60 @@ TEST(CommandGate, MalformedRequestsRunNothing) {
   }
 }
 
+// The scheme handler asks the headers first and reads the body only when they leave it open.
+TEST(CommandGate, HeadersAreJudgedBeforeTheBodyAndBodiesAreCapped) {
+  const CommandGate gate(settings(), app_authority());
+  const IpcRequest good{
+      "POST", "ipc://localhost/panel_adresi", kStartPage, kKey, "application/json", "", "main", "main"};
+  const std::string too_large = "rejected IPC request body is larger than 1 MiB";
+  const std::string at_cap = "{\"x\":\"" + std::string(kMaxIpcBodySize - 8, 'a') + "\"}";
+  ASSERT_EQ(at_cap.size(), kMaxIpcBodySize);
+  const std::string over_cap = at_cap + " ";
+
+  struct Case {
+    const char *what;
+    std::optional<std::string> key;
+    std::optional<std::string> length;
+    std::string body;
+    const char *headers; // what the headers alone give
+    std::string answer;  // the whole decision with the body
+  };
+  const std::vector<Case> cases = {
+      {"key, small body", kKey, std::nullopt, "{}", "open", "resolved \"https://panel.kovrem.test/\""},
+      {"key, body at the cap", kKey, std::nullopt, at_cap, "open", "resolved \"https://panel.kovrem.test/\""},
+      {"key, body over the cap", kKey, std::nullopt, over_cap, "open", too_large},
+      {"key, declared over the cap", kKey, "1048577", "{}", "refused", too_large},
+      {"key, declared at the cap", kKey, "1048576", "{}", "open", "resolved \"https://panel.kovrem.test/\""},
+      {"key, declared 300 MB", kKey, "314572800", "{}", "refused", too_large},
+      {"key, declared length not a number", kKey, "12abc", "{}", "open",
+       "resolved \"https://panel.kovrem.test/\""},
+      {"other key", "x", std::nullopt, "{}", "dropped", "no answer"},
+      {"other key, declared over the cap", "x", "314572800", "{}", "refused", too_large},
+      {"no key, declared over the cap", std::nullopt, "314572800", "{}", "refused", too_large},
+      {"no key", std::nullopt, std::nullopt, over_cap, "refused",
+       "rejected IPC request has no Shell-Invoke-Key header"},
+  };
+  for (const Case &c : cases) {
+    IpcRequest request = good;
+    request.invoke_key = c.key;
+    request.content_length = c.length;
+    const std::optional<GateDecision> early = gate.judge_headers(request);
+    const char *headers = !early                                          ? "open"
+                          : std::holds_alternative<gate::Dropped>(*early) ? "dropped"
+                          : std::holds_alternative<gate::Refused>(*early) ? "refused"
+                                                                          : "other";
+    EXPECT_STREQ(headers, c.headers) << c.what;
+    request.body = c.body;
+    EXPECT_EQ(run(gate, request).answer, c.answer) << c.what;
+  }
+  // A preflight needs no body either.
+  IpcRequest preflight = good;
+  preflight.method = "OPTIONS";
+  const std::optional<GateDecision> early = gate.judge_headers(preflight);
+  ASSERT_TRUE(early);
+  EXPECT_TRUE(std::holds_alternative<gate::Preflight>(*early));
+}
+
 TEST(CommandGate, OwnCommandsNeedTheTableWhenTheApplicationDefinesPermissionsForThem) {
   acl::Table table;
   acl::Grant grant;

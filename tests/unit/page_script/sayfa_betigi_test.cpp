@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "derleme_ayarlari.h"
 #include "lib/sayfa_betigi.h"
@@ -72,19 +74,49 @@ TEST(SayfaBetigi, TemplateHoldsEachPlaceholderOnce) {
   EXPECT_EQ(count(sablon, "\"__YENILE_TUSU__\""), 0u) << "a bare expression, not a string";
 }
 
+std::vector<std::string> lines(const std::string &text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (auto end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  out.push_back(text.substr(start));
+  return out;
+}
+
+// The lines in which the filled script differs from the template, with their filled text.
+std::map<std::size_t, std::string> changed_lines(const std::string &filled) {
+  const auto template_lines = lines(std::string(kovrem::SAYFA_BETIGI));
+  const auto filled_lines = lines(filled);
+  EXPECT_EQ(filled_lines.size(), template_lines.size());
+  std::map<std::size_t, std::string> changed;
+  for (std::size_t i = 0; i < std::min(filled_lines.size(), template_lines.size()); ++i)
+    if (filled_lines[i] != template_lines[i])
+      changed[i + 1] = filled_lines[i];
+  return changed;
+}
+
 TEST(SayfaBetigi, FilledWithHostVersionAndFalse) {
-  const std::string betik = kovrem::sayfa_betigini_doldur();
-  EXPECT_EQ(kovrem::SURUM, "0.1.1");
-  for (const char *placeholder : {"__HOST__", "__SURUM__", "__YENILE_TUSU__"})
-    EXPECT_EQ(betik.find(placeholder), std::string::npos) << placeholder;
-  const std::string expected =
-      replace_all(replace_all(replace_all(std::string(kovrem::SAYFA_BETIGI), "__HOST__",
-                                          std::string(kovrem::PANEL_KONAK)),
-                              "__SURUM__", "0.1.1"),
-                  "__YENILE_TUSU__", "false");
-  EXPECT_EQ(betik, expected);
-  EXPECT_NE(betik.find("\"" + std::string(kovrem::PANEL_KONAK) + "\""), std::string::npos);
-  EXPECT_NE(betik.find("= false;"), std::string::npos);
+  ASSERT_EQ(kovrem::PANEL_KONAK, "kovrem.dunroyazilim.com")
+      << "the unit tree is built with the production host";
+  const std::map<std::size_t, std::string> expected = {
+      {4, "  var masaustu = { surum: \"0.1.1\" };"},
+      {6, "  if (location.hostname !== \"kovrem.dunroyazilim.com\") return;"},
+      {69, "  var yenileTusu = false;"},
+  };
+  EXPECT_EQ(changed_lines(kovrem::sayfa_betigini_doldur()), expected);
+}
+
+TEST(SayfaBetigi, HostAndVersionAreFilledAsStringContent) {
+  // Quotes, a backslash, a line separator and markup stay inside the string literal.
+  const std::map<std::size_t, std::string> expected = {
+      {4, R"(  var masaustu = { surum: "0.1.1\"+alert(1)+\"" };)"},
+      {6, R"(  if (location.hostname !== "a\"b\\c\u2028</script>") return;)"},
+      {69, "  var yenileTusu = false;"},
+  };
+  EXPECT_EQ(changed_lines(kovrem::sayfa_betigini_doldur("a\"b\\c\u2028</script>", "0.1.1\"+alert(1)+\"")),
+            expected);
 }
 
 TEST(SayfaBetigi, RunsInAFakePageAfterTheShellsScript) {
