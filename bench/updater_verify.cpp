@@ -1,6 +1,10 @@
-// Update throughput: signature verification and extraction of a large update archive, side by side
-// with `minisign -Vm` and `tar xzf`. Prints times and ratios; never fails.
-//   updater_verify [size in MB, default 200]
+// Update throughput: signature verification and extraction of a release archive, side by side with
+// `minisign -Vm` and `tar xzf` on the same file. Each side is timed from the file on disk, its
+// reading included; each figure is the median of several runs, ours and the tool's interleaved.
+// The archive is made by scripts/release from a copy of the real bundle plus incompressible data.
+// Prints times and ratios; a run that fails is an error (exit status 1).
+//   updater_verify [BUNDLE [MB of incompressible data, default 100 [RUNS, default 5]]]
+//   BUNDLE defaults to the Kovrem.app that this build lays out.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -8,14 +12,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sodium.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "shell/updater/archive.h"
 #include "shell/updater/minisign.h"
@@ -27,114 +33,167 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// Runs a program with its standard output discarded; true when it exits with status 0.
 bool run(std::vector<std::string> argv) {
   std::vector<char *> args;
   for (auto &a : argv)
     args.push_back(a.data());
   args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0)
     return false;
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double median_seconds(int rounds, const std::function<void()> &prepare, const std::function<void()> &work) {
-  std::vector<double> times;
-  for (int i = 0; i < rounds; ++i) {
-    prepare();
-    const auto start = Clock::now();
-    work();
-    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-std::string read_all(const fs::path &p) {
+// The whole file in one read, as a program that verifies a file would take it in.
+std::vector<std::uint8_t> read_all(const fs::path &p) {
+  std::vector<std::uint8_t> bytes(fs::file_size(p));
   std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.gcount() != static_cast<std::streamsize>(bytes.size()))
+    bytes.clear();
+  return bytes;
 }
 
-std::string base64(const std::string &bytes) {
+std::string base64_of_file(const fs::path &p) {
+  const auto bytes = read_all(p);
   const auto size = sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL);
   std::string out(size, '\0');
-  sodium_bin2base64(out.data(), size, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
+  sodium_bin2base64(out.data(), size, bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
   out.resize(size - 1);
   return out;
 }
 
-void report(const char *what, double ours, double theirs, const char *tool) {
-  std::printf("%-12s ours %.3f s   %s %.3f s   ratio %.2f\n", what, ours, tool, theirs,
-              theirs > 0 ? ours / theirs : 0.0);
+void write_incompressible(const fs::path &p, long megabytes) {
+  std::ofstream out(p, std::ios::binary);
+  std::mt19937_64 random(42);
+  std::vector<std::uint64_t> block(1 << 17);
+  for (long written = 0; written < megabytes << 20; written += static_cast<long>(block.size() * 8)) {
+    std::generate(block.begin(), block.end(), std::ref(random));
+    out.write(reinterpret_cast<const char *>(block.data()), static_cast<std::streamsize>(block.size() * 8));
+  }
+}
+
+struct Step {
+  std::function<void()> prepare;
+  std::function<bool()> work;
+};
+
+// The median time of `rounds` runs of each step, the steps interleaved; nullopt once a run fails.
+std::optional<std::vector<double>> medians(int rounds, const std::vector<Step> &steps, const char *what) {
+  std::vector<std::vector<double>> times(steps.size());
+  for (int i = 0; i < rounds; ++i) {
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+      steps[s].prepare();
+      const auto start = Clock::now();
+      if (!steps[s].work()) {
+        std::fprintf(stderr, "updater_verify: %s run %d of side %zu failed\n", what, i + 1, s + 1);
+        return std::nullopt;
+      }
+      times[s].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+  }
+  std::vector<double> out;
+  for (auto &t : times) {
+    std::sort(t.begin(), t.end());
+    out.push_back(t[t.size() / 2]);
+  }
+  return out;
+}
+
+void report(const char *what, const std::vector<double> &t, const char *tool) {
+  std::printf("%-8s ours %.3f s   %-13s %.3f s   ratio %.2f\n", what, t[0], tool, t[1], t[0] / t[1]);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-  const long megabytes = argc > 1 ? std::atol(argv[1]) : 200;
+  const fs::path source_bundle = argc > 1 ? fs::path(argv[1]) : fs::path(UPDATER_BENCH_BUNDLE);
+  const long megabytes = argc > 2 ? std::atol(argv[2]) : 100;
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+  if (!fs::is_directory(source_bundle / "Contents") || megabytes < 0 || rounds < 1) {
+    std::fprintf(stderr, "usage: updater_verify [BUNDLE [MB [RUNS]]]; %s is not a bundle\n",
+                 source_bundle.c_str());
+    return 1;
+  }
+  if (sodium_init() < 0)
+    return 1;
   std::string pattern = (fs::temp_directory_path() / "updater-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data()))
-    return 0;
+    return 1;
   const fs::path dir = pattern;
+  struct Cleanup {
+    fs::path dir;
+    ~Cleanup() { fs::remove_all(dir); }
+  } cleanup{dir};
 
-  // A bundle of one large incompressible resource and many small files.
-  const auto bundle = dir / "Bench.app";
-  fs::create_directories(bundle / "Contents/Resources/small");
-  {
-    std::ofstream blob(bundle / "Contents/Resources/blob", std::ios::binary);
-    std::mt19937_64 random(42);
-    std::vector<std::uint64_t> block(1 << 17);
-    for (long written = 0; written < megabytes << 20; written += static_cast<long>(block.size() * 8)) {
-      for (std::size_t i = 0; i < block.size(); ++i)
-        block[i] = random();
-      blob.write(reinterpret_cast<const char *>(block.data()),
-                 static_cast<std::streamsize>(block.size() * 8));
-    }
+  // The real bundle's files plus a large resource that does not compress.
+  const auto bundle = dir / "Kovrem.app";
+  fs::copy(source_bundle, bundle, fs::copy_options::recursive);
+  write_incompressible(bundle / "Contents/Resources/incompressible.bin", megabytes);
+  const auto pub = dir / "bench.pub", key = dir / "bench.key", release = dir / "release";
+  if (!run({"minisign", "-G", "-f", "-W", "-p", pub.string(), "-s", key.string()}) ||
+      !run({KOVREM_SOURCE_DIR "/scripts/release", "--bundle", bundle.string(), "--version", "0.0.1", "--url",
+            "https://localhost/Kovrem.app.tar.gz", "--secret-key", key.string(), "--out",
+            release.string()})) {
+    std::fprintf(stderr, "updater_verify: could not make the release (minisign, scripts/release)\n");
+    return 1;
   }
-  for (int i = 0; i < 2000; ++i) {
-    std::ofstream(bundle / "Contents/Resources/small" / ("file" + std::to_string(i) + ".txt")) << i << '\n';
-  }
-  const auto archive_path = dir / "Bench.app.tar.gz";
-  const auto pub = dir / "bench.pub", key = dir / "bench.key", sig = dir / "Bench.app.tar.gz.minisig";
-  if (!run({"tar", "czf", archive_path.string(), "-C", dir.string(), "Bench.app"}) ||
-      !run({"minisign", "-G", "-f", "-W", "-p", pub.string(), "-s", key.string()}) ||
-      !run({"minisign", "-S", "-s", key.string(), "-m", archive_path.string(), "-x", sig.string()})) {
-    std::printf("could not prepare the archive (tar, minisign)\n");
-    fs::remove_all(dir);
-    return 0;
-  }
-  const std::string archive_text = read_all(archive_path);
-  const std::vector<std::uint8_t> archive(archive_text.begin(), archive_text.end());
-  const std::string signature = base64(read_all(sig)), pubkey = base64(read_all(pub));
-  std::printf("archive: %.1f MB (pre-hashed signature)\n", static_cast<double>(archive.size()) / (1 << 20));
+  const auto archive = release / "Kovrem.app.tar.gz", sig = release / "Kovrem.app.tar.gz.minisig";
+  // Both come from the release document and the build, not from the archive's file.
+  const std::string signature = base64_of_file(sig), pubkey = base64_of_file(pub);
+  std::printf(
+      "archive: %.1f MB from %.1f MB of files (%s plus %ld MB incompressible), median of %d runs\n",
+      static_cast<double>(fs::file_size(archive)) / (1 << 20),
+      [&] {
+        double total = 0;
+        for (const auto &e : fs::recursive_directory_iterator(bundle))
+          if (e.is_regular_file())
+            total += static_cast<double>(e.file_size());
+        return total / (1 << 20);
+      }(),
+      source_bundle.c_str(), megabytes, rounds);
 
-  bool ok = true;
   const auto nothing = [] {};
-  const double verify_ours = median_seconds(3, nothing, [&] {
-    ok = ok && shell::updater::verify_signature(archive, signature, pubkey).has_value();
-  });
-  const double verify_tool = median_seconds(3, nothing, [&] {
-    run({"minisign", "-V", "-q", "-p", pub.string(), "-x", sig.string(), "-m", archive_path.string()});
-  });
-  report("verify", verify_ours, verify_tool, "minisign -Vm");
+  const auto verify = medians(
+      rounds,
+      {{nothing,
+        [&] { return shell::updater::verify_signature(read_all(archive), signature, pubkey).has_value(); }},
+       {nothing,
+        [&] {
+          return run(
+              {"minisign", "-V", "-q", "-p", pub.string(), "-x", sig.string(), "-m", archive.string()});
+        }},
+       // The read alone: how much of ours is taking the file into memory.
+       {nothing, [&] { return !read_all(archive).empty(); }}},
+      "verify");
+  if (!verify)
+    return 1;
+  report("verify", *verify, "minisign -Vm");
+  std::printf("         of ours, reading the file into memory %.3f s\n", (*verify)[2]);
 
   const auto out = dir / "out";
   const auto fresh = [&] {
     fs::remove_all(out);
     fs::create_directories(out);
   };
-  const double extract_ours = median_seconds(
-      3, fresh, [&] { ok = ok && shell::updater::extract_bundle_archive(archive, out).has_value(); });
-  const double extract_tool = median_seconds(3, fresh, [&] {
-    run({"tar", "xzf", archive_path.string(), "-C", out.string()});
-  });
-  report("extract", extract_ours, extract_tool, "tar xzf");
-  if (!ok)
-    std::printf("note: a verification or extraction of ours failed\n");
-
-  fs::remove_all(dir);
+  const auto extract = medians(
+      rounds,
+      {{fresh, [&] { return shell::updater::extract_bundle_archive(read_all(archive), out).has_value(); }},
+       {fresh,
+        [&] {
+          return run({"tar", "xzf", archive.string(), "--strip-components=1", "-C", out.string()});
+        }}},
+      "extract");
+  if (!extract)
+    return 1;
+  report("extract", *extract, "tar xzf");
   return 0;
 }

@@ -1,13 +1,19 @@
 #!/bin/bash
-# Start-up benchmark: time from exec to the start page's "load finished" record, and the UI
-# process's peak resident memory (VmHWM) at that moment, for the application and for a minimal
-# WebKitGTK program that shows the same page, N runs each, interleaved. Prints medians and the
-# application/minimal ratios (goal: at most 1.10). Reports only; never fails on the numbers.
+# Start-up benchmark: the application as shipped against a minimal WebKitGTK program that shows the
+# same start page with a stub bridge (both keep the page: the sandbox has no network, so the panel
+# cannot be reached). N runs each, interleaved; medians and application/minimal ratios (goal: at
+# most 1.10). Reports only; never judges the numbers, but a run that fails is an error.
+#
+# Both clocks run from exec to the start page's first request for its font, noted by a preloaded
+# library (font_request_probe) at the WebKitGTK call through which both programs serve the page.
+# At that moment every process of the program is stopped and its memory read: the UI process's
+# peak resident memory (VmHWM), and over the UI, web and network processes together the sum of
+# their peaks and of their proportional set sizes (shared pages counted once).
 #
 # Usage: bench/startup/run.sh [-n N] [BUILD_DIR]
-#   BUILD_DIR  a build configured with -DKOVREM_BUILD_BENCH=ON -DKOVREM_TEST_LOG=ON (the record
-#              comes from the test log sink); default: build-bench. Both programs must be built:
-#              ninja -C BUILD_DIR kovrem minimal_webkit
+#   BUILD_DIR  a production build (no KOVREM_TEST_LOG, the live panel host) configured with
+#              -DKOVREM_BUILD_BENCH=ON; default: build-bench. Build the three targets first:
+#              ninja -C BUILD_DIR kovrem minimal_webkit font_request_probe
 # Runs inside tests/sandbox/run + tests/sandbox/with-display (it starts them itself; needs root).
 set -euo pipefail
 
@@ -20,35 +26,65 @@ fi
 build="$(readlink -f "${1:-$root/build-bench}")"
 kovrem="$build/src/kovrem"
 minimal="$build/bench/startup/minimal_webkit"
-for program in "$kovrem" "$minimal"; do
-  if [ ! -x "$program" ]; then
-    echo "bench/startup/run.sh: $program is missing (ninja -C $build kovrem minimal_webkit)" >&2
+probe="$build/bench/startup/font_request_probe.so"
+for file in "$kovrem" "$minimal" "$probe"; do
+  if [ ! -f "$file" ]; then
+    echo "bench/startup/run.sh: $file is missing (ninja -C $build kovrem minimal_webkit font_request_probe)" >&2
     exit 2
   fi
 done
+if grep -q '^KOVREM_TEST_LOG:BOOL=ON' "$build/CMakeCache.txt" ||
+   grep -q '^PANEL_KONAK:STRING=panel.kovrem.test' "$build/CMakeCache.txt"; then
+  echo "bench/startup/run.sh: $build is a test build; configure a production one (no KOVREM_TEST_LOG, the live panel host)" >&2
+  exit 2
+fi
 
 if [ -z "${KOVREM_SANDBOX:-}" ]; then
   exec "$root/tests/sandbox/run" "$root/tests/sandbox/with-display" "$(readlink -f "$0")" -n "$runs" "$build"
 fi
 
-exec python3 - "$runs" "$kovrem" "$minimal" <<'PY'
+exec python3 - "$runs" "$probe" "$kovrem" "$minimal" <<'PY'
 import os, re, select, shutil, signal, statistics, subprocess, sys, tempfile, time
 
-runs, programs = int(sys.argv[1]), {"kovrem": sys.argv[2], "minimal": sys.argv[3]}
-finished = re.compile(rb"load finished: kovrem://localhost/index\.html$", re.M)
+runs, probe = int(sys.argv[1]), sys.argv[2]
+programs = {"kovrem": sys.argv[3], "minimal": sys.argv[4]}
+marker = re.compile(rb"font requested at (\d+)\.(\d{9})$", re.M)
 
 
-def once(binary):
+def session_processes(sid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[3]) == sid:  # the session id, after state, ppid and pgrp
+            found.append(int(entry))
+    return found
+
+
+def memory_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        hwm = int(re.search(r"^VmHWM:\s+(\d+) kB", status.read(), re.M).group(1))
+    with open(f"/proc/{pid}/smaps_rollup") as rollup:
+        pss = int(re.search(r"^Pss:\s+(\d+) kB", rollup.read(), re.M).group(1))
+    return hwm, pss
+
+
+def once(name, binary):
     home = tempfile.mkdtemp(prefix="bench-home-")
-    env = dict(os.environ, HOME=home)
-    for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
-        env.pop(name, None)
+    env = dict(os.environ, HOME=home, LD_PRELOAD=probe)
+    for var in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
+        env.pop(var, None)
     start = time.monotonic()
     proc = subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, start_new_session=True)
-    seen, elapsed, peak = b"", None, None
+    seen, result = b"", None
     try:
-        while time.monotonic() - start < 60:
+        while time.monotonic() - start < 60 and result is None:
             ready, _, _ = select.select([proc.stderr], [], [], 1)
             if not ready:
                 continue
@@ -56,54 +92,57 @@ def once(binary):
             if not chunk:
                 break
             seen += chunk
-            if finished.search(seen):
-                elapsed = time.monotonic() - start
-                with open(f"/proc/{proc.pid}/status") as status:
-                    peak = int(re.search(r"^VmHWM:\s+(\d+) kB", status.read(), re.M).group(1))
-                break
+            found = marker.search(seen)
+            if not found:
+                continue
+            elapsed = int(found.group(1)) + int(found.group(2)) / 1e9 - start
+            pids = session_processes(proc.pid)
+            for pid in pids:
+                os.kill(pid, signal.SIGSTOP)
+            kinds = {}
+            for pid in pids:
+                try:
+                    with open(f"/proc/{pid}/comm") as comm:
+                        kinds[pid] = comm.read().strip()
+                except OSError:
+                    pass
+            usage = {pid: memory_kib(pid) for pid in kinds}
+            result = (elapsed * 1000, usage[proc.pid][0] / 1024,
+                      sum(h for h, _ in usage.values()) / 1024, sum(p for _, p in usage.values()) / 1024,
+                      sorted(kinds.values()))
     finally:
-        for sig in (signal.SIGTERM, signal.SIGKILL):
-            try:
-                os.killpg(proc.pid, sig)
-                proc.wait(3)
-                break
-            except (ProcessLookupError, subprocess.TimeoutExpired):
-                pass
         try:
             os.killpg(proc.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
         proc.wait()
         shutil.rmtree(home, ignore_errors=True)
-    if elapsed is None:
-        print(f"  {binary}: no load-finished record; stderr ends: {seen[-400:].decode(errors='replace')}")
-    return elapsed, peak
+    if result is None:
+        sys.exit(f"{name}: the start page never asked for its font within 60 s; "
+                 f"stderr ends: {seen[-400:].decode(errors='replace')}")
+    return result
 
 
-results = {name: ([], []) for name in programs}
-once(programs["minimal"])  # warm the file cache for both
-once(programs["kovrem"])
+results = {name: [] for name in programs}
+for name, binary in programs.items():
+    once(name, binary)  # warms the file cache
 for i in range(runs):
     for name, binary in programs.items():
-        elapsed, peak = once(binary)
-        if elapsed is not None:
-            results[name][0].append(elapsed * 1000)
-            results[name][1].append(peak / 1024)
+        results[name].append(once(name, binary))
 
-print(f"start-up to the start page's load-finished, {runs} runs each (UI process peak RSS at that moment)")
-print(f"{'program':<10}{'median ms':>11}{'min ms':>9}{'max ms':>9}{'median MiB':>12}{'runs':>6}")
+print(f"start-up to the start page's font request, {runs} runs each, medians")
+print(f"{'program':<10}{'ms':>9}{'min ms':>9}{'max ms':>9}{'UI peak MiB':>13}"
+      f"{'all peaks MiB':>15}{'all PSS MiB':>13}  processes")
 medians = {}
-for name, (times, peaks) in results.items():
-    if not times:
-        print(f"{name:<10}{'-':>11}{'-':>9}{'-':>9}{'-':>12}{0:>6}")
-        continue
-    medians[name] = (statistics.median(times), statistics.median(peaks))
-    print(f"{name:<10}{medians[name][0]:>11.1f}{min(times):>9.1f}{max(times):>9.1f}"
-          f"{medians[name][1]:>12.1f}{len(times):>6}")
-if len(medians) == 2:
-    t = medians["kovrem"][0] / medians["minimal"][0]
-    m = medians["kovrem"][1] / medians["minimal"][1]
-    verdict = lambda r: "within" if r <= 1.10 else "above"
-    print(f"ratio kovrem/minimal: time {t:.3f} ({verdict(t)} the goal 1.10), "
-          f"peak RSS {m:.3f} ({verdict(m)} the goal 1.10)")
+for name, rows in results.items():
+    columns = list(zip(*rows))
+    medians[name] = [statistics.median(c) for c in columns[:4]]
+    print(f"{name:<10}{medians[name][0]:>9.1f}{min(columns[0]):>9.1f}{max(columns[0]):>9.1f}"
+          f"{medians[name][1]:>13.1f}{medians[name][2]:>15.1f}{medians[name][3]:>13.1f}  "
+          f"{' '.join(rows[-1][4])}")
+ratios = [k / m for k, m in zip(medians["kovrem"], medians["minimal"])]
+verdict = lambda r: "within" if r <= 1.10 else "above"
+print("ratio kovrem/minimal (goal at most 1.10): " +
+      ", ".join(f"{what} {r:.3f} ({verdict(r)})"
+                for what, r in zip(("time", "UI peak", "all peaks", "all PSS"), ratios)))
 PY

@@ -43,7 +43,18 @@ def pytest_configure(config):
 def pytest_runtest_makereport(item, call):
     outcome = yield
     report = outcome.get_result()
+    if report.skipped and not hasattr(report, "wasxfail") and _skips_fail():
+        # scripts/test has installed everything the tests need: a skip means a broken environment.
+        reason = report.longrepr[2] if isinstance(report.longrepr, tuple) else report.longrepr
+        report.outcome = "failed"
+        report.longrepr = (f"skipped, but KOVREM_REQUIRE_TEST_TOOLS is set (scripts/test): {reason}\n"
+                           "scripts/bootstrap installs everything the tests need; a skip is allowed "
+                           "only outside scripts/test")
     setattr(item, f"report_{report.when}", report)
+
+
+def _skips_fail():
+    return os.environ.get("KOVREM_REQUIRE_TEST_TOOLS", "0") not in ("", "0")
 
 
 def _failed(request):

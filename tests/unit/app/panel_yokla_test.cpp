@@ -1,3 +1,7 @@
+#include <array>
+#include <chrono>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -28,11 +32,27 @@ public:
   }
   ~Dinleyici() { close(); }
   void close() {
+    for (int &d : dolduranlar_)
+      if (d >= 0)
+        ::close(std::exchange(d, -1));
     if (fd_ >= 0)
       ::close(fd_);
     fd_ = -1;
   }
   std::string port() const { return std::to_string(port_); }
+  // Fills the accept queue (nobody accepts): the kernel then drops further SYNs, so a connection
+  // attempt hangs as it does towards an address that swallows packets.
+  void kuyrugu_doldur() {
+    ::listen(fd_, 0);
+    for (int &d : dolduranlar_) {
+      d = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(static_cast<uint16_t>(port_));
+      ::connect(d, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    }
+  }
   // Whether a connection arrived and, if so, whether it sent anything before closing.
   std::pair<bool, ssize_t> kabul_et() {
     int c = ::accept(fd_, nullptr, nullptr);
@@ -47,6 +67,7 @@ public:
 private:
   int fd_ = -1;
   int port_ = 0;
+  std::array<int, 2> dolduranlar_{-1, -1};
 };
 
 TEST(PanelYokla, ListeningPortAnswersTrueAndNothingIsSent) {
@@ -71,6 +92,17 @@ TEST(PanelYokla, UnreachableCases) {
   };
   for (const auto &durum : durumlar)
     EXPECT_FALSE(tcp_ulasilabilir(durum.konak, durum.port, 6s)) << durum.konak;
+}
+
+TEST(PanelYokla, AnAddressThatSwallowsTheConnectionIsGivenUpAfterItsTimeOut) {
+  Dinleyici d;
+  d.kuyrugu_doldur();
+  const auto basla = std::chrono::steady_clock::now();
+  EXPECT_FALSE(tcp_ulasilabilir("127.0.0.1", d.port(), 6s));
+  const auto sure = std::chrono::steady_clock::now() - basla;
+  // The attempt waits out its 6 s, and not much longer (not the kernel's own connect time-out).
+  EXPECT_GE(sure, 5900ms);
+  EXPECT_LE(sure, 6500ms);
 }
 
 } // namespace
