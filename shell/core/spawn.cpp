@@ -2,9 +2,10 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
 #include <spawn.h>
+
+#include "shell/os_error.h"
 
 extern char **environ;
 
@@ -50,13 +51,6 @@ private:
 };
 
 } // namespace
-
-std::string os_error_text(int errno_value) {
-  char buffer[256];
-  // GNU strerror_r: returns the text, which may or may not live in `buffer`.
-  const char *text = strerror_r(errno_value, buffer, sizeof buffer);
-  return std::string(text) + " (os error " + std::to_string(errno_value) + ")";
-}
 
 Result<int> spawn_program(const std::vector<std::string> &argv, bool search_path) {
   if (argv.empty())

@@ -1,6 +1,6 @@
 #include "shell/components/updater/io_error.h"
 
-#include "shell/spawn.h"
+#include "shell/os_error.h"
 
 namespace shell::updater {
 

@@ -8,9 +8,6 @@
 
 namespace shell {
 
-// The system's error text for an errno value: "<description> (os error <number>)".
-std::string os_error_text(int errno_value);
-
 // Starts argv[0] (looked up through PATH when `search_path`) with the process's environment, as a
 // freshly started process: only the standard descriptors, no blocked signals (the caller's thread
 // may block them all) and default signal dispositions. Returns its pid; nobody waits for it here.
