@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <pthread.h>
 #include <stdatomic.h>
+#include <string.h>
 
 typedef int (*create_fn)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
 
@@ -18,6 +19,9 @@ int pthread_create(pthread_t *thread, const pthread_attr_t *attr, void *(*start)
     atomic_store(&armed, 1);
   if (!attr && atomic_load(&armed))
     return EAGAIN;
-  create_fn real = (create_fn)dlsym(RTLD_NEXT, "pthread_create");
+  create_fn real;
+  // dlsym returns an object pointer; copy its bits into the function pointer (POSIX allows it).
+  void *symbol = dlsym(RTLD_NEXT, "pthread_create");
+  memcpy(&real, &symbol, sizeof real);
   return real(thread, attr, start, arg);
 }
