@@ -326,16 +326,23 @@ bool WebWindow::take_size() {
 
 gboolean WebWindow::on_configure(GtkWidget *, GdkEventConfigure *event, gpointer data) {
   auto *self = static_cast<WebWindow *>(data);
-  // A window manager reports each move of the frame with a synthetic event once it is done. The
-  // real events come from its separate steps on the frame and the client, and the frame read while
-  // handling one of them may be half moved. Without a window manager all events are real.
-  if (event->send_event)
+  // A window manager reports where it placed the window, and then each move once it is done, with
+  // a synthetic event that carries the client's position at that time. Moves are compared by those
+  // positions: the frame read when an event is handled late may already be elsewhere, and while
+  // the manager handles a move it may be half moved. Without a window manager all events are real.
+  bool moved = false;
+  if (event->send_event) {
+    moved = self->manager_reports_moves_ && (event->x != self->reported_x_ || event->y != self->reported_y_);
     self->manager_reports_moves_ = true;
+    self->reported_x_ = event->x;
+    self->reported_y_ = event->y;
+  }
   auto app = self->app_.lock();
   if (!app || !self->placed_)
     return FALSE;
   const bool resized = self->take_size();
-  const bool moved = (event->send_event || !self->manager_reports_moves_) && self->take_position();
+  if (!self->manager_reports_moves_)
+    moved = self->take_position();
   if (moved)
     app->emit_window_event(*self, WindowEventKind::moved);
   if (resized)

@@ -77,10 +77,11 @@ private:
   std::optional<bool> fullscreen_requested_;
   bool maximized_ = false;
   bool minimized_ = false;
-  // Moves and resizes are reported against the outer position and inner size the window had when
-  // the window manager first mapped it; where it was placed is not a move.
+  // Moves and resizes are reported against where the window manager placed the window and the
+  // inner size it had when first mapped; where it was placed is not a move.
   bool placed_ = false;
   bool manager_reports_moves_ = false;
+  int reported_x_ = 0, reported_y_ = 0; // the client's position in the manager's last report
   int last_x_ = 0, last_y_ = 0, last_w_ = 0, last_h_ = 0;
   std::unique_ptr<WindowGeometry> geometry_;
 };
