@@ -6,6 +6,7 @@ import os
 import signal
 import stat
 import subprocess
+import time
 
 import pytest
 
@@ -111,6 +112,30 @@ def test_next_start_opens_at_the_saved_geometry(start_app, home, leave):
     app = start_app()
     window = app.window()
     wait_for(window, f"the window back at {before}", lambda: window.geometry() == before)
+
+
+def test_a_move_before_a_busy_application_sees_its_window_placed_is_kept(start_app, home):
+    # The window manager places the window and the user moves it while the application is busy;
+    # it handles the placement only afterwards.
+    manager = int(os.environ["SANDBOX_WM_PID"])
+    os.kill(manager, signal.SIGSTOP)
+    try:
+        app = start_app()
+        wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "^Kovrem$"],
+                                          capture_output=True).returncode == 0, 15, "the window created")
+        time.sleep(1)  # its map request reaches the stopped window manager
+        app.signal(signal.SIGSTOP)
+    finally:
+        os.kill(manager, signal.SIGCONT)
+    try:
+        window = app.window()
+        first = outer_position(window)
+        place(window, 100, 150, 1200, 700)
+    finally:
+        app.signal(signal.SIGCONT)
+
+    close(app, window)
+    assert saved(home) == record(1200, 700, 100, 150, *first)
 
 
 @pytest.mark.parametrize("state, enter, is_on", [
