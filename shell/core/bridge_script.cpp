@@ -2,15 +2,11 @@
 
 #include "shell/bridge_script.h"
 
-#include <nlohmann/json.hpp>
+#include "shell/js_string.h"
 
 namespace shell {
 
 namespace {
-
-std::string js_string(const std::string &text) {
-  return nlohmann::json(text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-}
 
 constexpr const char *kBridge = R"JS(
   var fetchFn = window.fetch.bind(window);
@@ -80,8 +76,8 @@ std::string bridge_script(const BridgeScriptOptions &options) {
   // its scripts run (the window of a frame's first document is kept for the next one), and put
   // its own fetch there. `top` cannot be redefined by page code.
   std::string script = "(function () {\n  'use strict';\n  if (window !== window.top) return;\n";
-  script += "  var KEY = " + js_string(options.invoke_key) + ";\n";
-  script += "  var BASE = " + js_string(options.ipc_base) + ";\n";
+  script += "  var KEY = " + js_string_literal(options.invoke_key) + ";\n";
+  script += "  var BASE = " + js_string_literal(options.ipc_base) + ";\n";
   script += kBridge;
   if (options.zoom_keys)
     script += kZoomKeys;

@@ -1,8 +1,7 @@
 #include "lib/sayfa_betigi.h"
 
-#include <nlohmann/json.hpp>
-
 #include "derleme_ayarlari.h"
+#include "shell/js_string.h"
 
 namespace kovrem {
 
@@ -101,9 +100,8 @@ void hepsini_degistir(std::string &metin, std::string_view yer_tutucu, std::stri
 
 // The text as the content of a JSON string, without its quotes: it stands inside a string literal.
 std::string dize_icerigi(std::string_view metin) {
-  const std::string json =
-      nlohmann::json(std::string(metin)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-  return json.substr(1, json.size() - 2);
+  const std::string literal = shell::js_string_literal(metin);
+  return literal.substr(1, literal.size() - 2);
 }
 
 } // namespace
