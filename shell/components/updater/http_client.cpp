@@ -338,7 +338,6 @@ Result<HttpResponse> CurlClient::get(const std::string &url, const Headers &head
   }
 
   if (rc == CURLE_FILESIZE_EXCEEDED || transfer.too_large) {
-    std::vector<std::uint8_t>().swap(transfer.body);
     return client_error(
         "response body is larger than " + size_text(max_body_bytes) + " for url (" + where + ")", detail);
   }
