@@ -8,8 +8,9 @@
 
 set(PANEL_KONAK "kovrem.dunroyazilim.com" CACHE STRING "The live panel host (a lower-case host name)")
 set(UYGULAMA_KIMLIGI "com.dunroyazilim.kovrem" CACHE STRING "Reverse-DNS bundle identifier")
-set(GUNCELLEME_PUBKEY "" CACHE STRING
+set(_kovrem_pubkey_doc
     "Base64 text of the Minisign public-key file that verifies update archives (empty: config/guncelleme.pub)")
+set(GUNCELLEME_PUBKEY "" CACHE STRING "${_kovrem_pubkey_doc}")
 option(KOVREM_TEST_LOG "Add a stderr sink to the log records" OFF)
 
 set(_kovrem_label "[a-z0-9]([a-z0-9-]*[a-z0-9])?")
@@ -41,9 +42,7 @@ string(STRIP "${_kovrem_pubkey_from_file}" _kovrem_pubkey_from_file)
 # Build folders made before the key followed the file cached the file's content as the value: it
 # goes back to empty, so the next change of the file reaches them too.
 if(GUNCELLEME_PUBKEY STREQUAL "" OR GUNCELLEME_PUBKEY STREQUAL _kovrem_pubkey_from_file)
-  set(GUNCELLEME_PUBKEY "" CACHE STRING
-      "Base64 text of the Minisign public-key file that verifies update archives (empty: config/guncelleme.pub)"
-      FORCE)
+  set(GUNCELLEME_PUBKEY "" CACHE STRING "${_kovrem_pubkey_doc}" FORCE)
   set(GUNCELLEME_PUBKEY "${_kovrem_pubkey_from_file}")
   set(_kovrem_pubkey_source "${_kovrem_pubkey_file}")
 else()
