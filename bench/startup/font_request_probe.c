@@ -15,8 +15,11 @@ typedef const char *(*get_path_fn)(void *request);
 const char *webkit_uri_scheme_request_get_path(void *request) {
   static get_path_fn real;
   static atomic_int reported;
-  if (!real)
-    real = (get_path_fn)dlsym(RTLD_NEXT, "webkit_uri_scheme_request_get_path");
+  if (!real) {
+    /* dlsym returns an object pointer; its bytes are the function's address (POSIX). */
+    void *symbol = dlsym(RTLD_NEXT, "webkit_uri_scheme_request_get_path");
+    memcpy(&real, &symbol, sizeof real);
+  }
   const char *path = real(request);
   if (path && strstr(path, ".woff2") && atomic_exchange(&reported, 1) == 0) {
     struct timespec now;

@@ -10,7 +10,8 @@
 # peak resident memory (VmHWM), and over the UI, web and network processes together the sum of
 # their peaks and of their proportional set sizes (shared pages counted once).
 #
-# Usage: bench/startup/run.sh [-n N] [BUILD_DIR]
+# Usage: bench/startup/run.sh [-n N] [--any-build] [BUILD_DIR]
+#   --any-build  accept a test build too (to check that the benchmark runs; its figures mean nothing)
 #   BUILD_DIR  a production build (no KOVREM_TEST_LOG, the live panel host) configured with
 #              -DKOVREM_BUILD_BENCH=ON; default: build-bench. Build the three targets first:
 #              ninja -C BUILD_DIR kovrem minimal_webkit font_request_probe
@@ -19,10 +20,14 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$(readlink -f "$0")")/../.." && pwd)"
 runs=10
-if [ "${1:-}" = "-n" ]; then
-  runs="$2"
-  shift 2
-fi
+any_build=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -n) runs="$2"; shift 2 ;;
+    --any-build) any_build="--any-build"; shift ;;
+    *) break ;;
+  esac
+done
 build="$(readlink -f "${1:-$root/build-bench}")"
 kovrem="$build/src/kovrem"
 minimal="$build/bench/startup/minimal_webkit"
@@ -33,14 +38,15 @@ for file in "$kovrem" "$minimal" "$probe"; do
     exit 2
   fi
 done
-if grep -q '^KOVREM_TEST_LOG:BOOL=ON' "$build/CMakeCache.txt" ||
-   grep -q '^PANEL_KONAK:STRING=panel.kovrem.test' "$build/CMakeCache.txt"; then
+if [ -z "$any_build" ] && { grep -q '^KOVREM_TEST_LOG:BOOL=ON' "$build/CMakeCache.txt" ||
+   grep -q '^PANEL_KONAK:STRING=panel.kovrem.test' "$build/CMakeCache.txt"; }; then
   echo "bench/startup/run.sh: $build is a test build; configure a production one (no KOVREM_TEST_LOG, the live panel host)" >&2
   exit 2
 fi
 
 if [ -z "${KOVREM_SANDBOX:-}" ]; then
-  exec "$root/tests/sandbox/run" "$root/tests/sandbox/with-display" "$(readlink -f "$0")" -n "$runs" "$build"
+  exec "$root/tests/sandbox/run" "$root/tests/sandbox/with-display" "$(readlink -f "$0")" -n "$runs" \
+    $any_build "$build"
 fi
 
 exec python3 - "$runs" "$probe" "$kovrem" "$minimal" <<'PY'

@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include <spawn.h>
+#include <unistd.h>
 
 #include "shell/os_error.h"
 
@@ -37,8 +38,10 @@ private:
 // without close-on-exec would otherwise leak into it.
 class SpawnFileActions {
 public:
-  SpawnFileActions() {
+  explicit SpawnFileActions(int standard_output) {
     posix_spawn_file_actions_init(&actions_);
+    if (standard_output >= 0)
+      posix_spawn_file_actions_adddup2(&actions_, standard_output, STDOUT_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
   }
   ~SpawnFileActions() { posix_spawn_file_actions_destroy(&actions_); }
@@ -52,7 +55,7 @@ private:
 
 } // namespace
 
-Result<int> spawn_program(const std::vector<std::string> &argv, bool search_path) {
+Result<int> spawn_program(const std::vector<std::string> &argv, bool search_path, int standard_output) {
   if (argv.empty())
     return make_error(os_error_text(EINVAL));
   std::vector<char *> args;
@@ -62,7 +65,7 @@ Result<int> spawn_program(const std::vector<std::string> &argv, bool search_path
   args.push_back(nullptr);
 
   SpawnAttributes attributes;
-  SpawnFileActions actions;
+  SpawnFileActions actions(standard_output);
   pid_t pid = 0;
   const int rc = search_path
                      ? posix_spawnp(&pid, args[0], actions.get(), attributes.get(), args.data(), environ)

@@ -1,5 +1,6 @@
 #include "shell/updater/archive.h"
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <sys/stat.h>
+
+#include "shell/components/updater/io_error.h"
 
 namespace shell::updater {
 namespace {
@@ -25,6 +28,15 @@ constexpr int kWriteFlags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIV
 Error archive_failure(archive *a, std::string_view fallback) {
   const char *text = archive_error_string(a);
   return make_error(text ? std::string(text) : std::string(fallback));
+}
+
+// A failure of the disk writer: the system's error text when a system call failed (ENOSPC, EDQUOT,
+// EIO), the writer's own description otherwise.
+Error write_failure(archive *writer, std::string_view fallback) {
+  const int error = archive_errno(writer);
+  if (error > 0)
+    return io_error(error);
+  return archive_failure(writer, fallback);
 }
 
 // The entry path without its first component, or nothing when it is absolute, has "..", or has no
@@ -93,36 +105,41 @@ Result<void> copy_data(archive *reader, archive *writer) {
     const int rc = archive_read_data_block(reader, &block, &size, &offset);
     if (rc == ARCHIVE_EOF)
       return {};
-    if (rc < ARCHIVE_WARN)
+    if (rc != ARCHIVE_OK)
       return archive_failure(reader, "Archive data could not be read");
-    if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN) {
-      return archive_failure(writer, "Archive data could not be written");
-    }
+    // A failed write() is only a warning to libarchive; the file would be left with a hole.
+    if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
+      return write_failure(writer, "Archive data could not be written");
   }
 }
 
 } // namespace
 
 Result<void> extract_bundle_archive(std::span<const std::uint8_t> archive,
-                                    const std::filesystem::path &destination) {
+                                    const std::filesystem::path &destination, mode_t bundle_folder_mode) {
   std::unique_ptr<struct archive, ReaderFree> reader(archive_read_new());
   std::unique_ptr<struct archive, WriterFree> writer(archive_write_disk_new());
   if (!reader || !writer)
     return make_error("Archive reader could not be created");
-  archive_read_support_filter_gzip(reader.get());
-  archive_read_support_format_tar(reader.get());
-  archive_write_disk_set_options(writer.get(), kWriteFlags);
+  // ARCHIVE_WARN from the gzip filter only means that an external gzip program will be used.
+  if (archive_read_support_filter_gzip(reader.get()) < ARCHIVE_WARN ||
+      archive_read_support_format_tar(reader.get()) != ARCHIVE_OK) {
+    return archive_failure(reader.get(), "Archive reader could not be created");
+  }
+  if (archive_write_disk_set_options(writer.get(), kWriteFlags) != ARCHIVE_OK)
+    return write_failure(writer.get(), "Archive writer could not be created");
 
   if (archive_read_open_memory(reader.get(), archive.data(), archive.size()) != ARCHIVE_OK) {
     return archive_failure(reader.get(), "Archive could not be opened");
   }
 
+  bool bundle_folder_recorded = false;
   for (;;) {
     archive_entry *entry = nullptr;
     const int rc = archive_read_next_header(reader.get(), &entry);
     if (rc == ARCHIVE_EOF)
       break;
-    if (rc < ARCHIVE_WARN)
+    if (rc != ARCHIVE_OK)
       return archive_failure(reader.get(), "Archive entry could not be read");
 
     const char *entry_path = archive_entry_pathname(entry);
@@ -132,6 +149,8 @@ Result<void> extract_bundle_archive(std::span<const std::uint8_t> archive,
     auto path = destination_for(destination, entry_path, !link && archive_entry_filetype(entry) == AE_IFDIR);
     if (!path)
       return path.error();
+    if (*path == destination.string())
+      bundle_folder_recorded = true;
     archive_entry_set_pathname(entry, path->c_str());
     if (link) {
       auto target = destination_for(destination, link, false);
@@ -142,20 +161,20 @@ Result<void> extract_bundle_archive(std::span<const std::uint8_t> archive,
     // Nothing of an update runs with its file's owner's rights.
     archive_entry_set_perm(entry, archive_entry_perm(entry) & ~static_cast<mode_t>(S_ISUID | S_ISGID));
 
-    if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) {
-      return archive_failure(writer.get(), "Archive entry could not be written");
-    }
+    if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
+      return write_failure(writer.get(), "Archive entry could not be written");
     if (archive_entry_size(entry) > 0) {
       if (auto copied = copy_data(reader.get(), writer.get()); !copied)
         return copied;
     }
-    if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) {
-      return archive_failure(writer.get(), "Archive entry could not be finished");
-    }
+    // Sets the file's size, mode and time; a failure here is a file that is not as recorded.
+    if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
+      return write_failure(writer.get(), "Archive entry could not be finished");
   }
-  if (archive_write_close(writer.get()) < ARCHIVE_WARN) {
-    return archive_failure(writer.get(), "Extracted folders could not be finished");
-  }
+  if (archive_write_close(writer.get()) != ARCHIVE_OK)
+    return write_failure(writer.get(), "Extracted folders could not be finished");
+  if (!bundle_folder_recorded && ::chmod(destination.c_str(), bundle_folder_mode & 0777) != 0)
+    return io_error(errno);
   return {};
 }
 

@@ -49,6 +49,15 @@ Result<void> check_bundle_identifier(const std::filesystem::path &bundle, std::s
                     ": it is not an application bundle with the identifier " + std::string(identifier));
 }
 
+Result<void> check_new_bundle_identifier(const std::filesystem::path &bundle, std::string_view identifier) {
+  const auto found = read_plist_string(bundle / "Contents" / "Info.plist", "CFBundleIdentifier");
+  if (found && *found == identifier)
+    return {};
+  return make_error("Refusing the update: its CFBundleIdentifier " +
+                    (found ? "\"" + *found + "\"" : std::string("(none)")) + " is not " +
+                    std::string(identifier));
+}
+
 bool is_program_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "shell/components/updater/io_error.h"
 #include "shell/log.h"
@@ -14,15 +15,18 @@ Error restore_previous(const std::filesystem::path &previous, const std::filesys
                        bool &previous_kept, const RenameFunction &rename, Error cause) {
   if (rename(previous.c_str(), bundle.c_str()) == 0)
     return cause;
-  const int error = errno;
+  shell::log::target("updater")->error("the previous bundle could not be put back: {}", io_error_text(errno));
   previous_kept = true;
-  shell::log::target("updater")->error("the previous bundle could not be put back; it is kept at {}: {}",
-                                       previous.string(), io_error_text(error));
-  cause.text += ". The previous version could not be put back; it is kept at " + previous.string();
-  return cause;
+  return previous_kept_error(std::move(cause), previous);
 }
 
 } // namespace
+
+Error previous_kept_error(Error cause, const std::filesystem::path &previous) {
+  shell::log::target("updater")->error("the previous bundle is kept at {}", previous.string());
+  cause.text += ". The previous version could not be put back; it is kept at " + previous.string();
+  return cause;
+}
 
 Result<void> swap_bundle(const std::filesystem::path &bundle, const std::filesystem::path &incoming,
                          const std::filesystem::path &previous, int &aside_error, bool &previous_kept,

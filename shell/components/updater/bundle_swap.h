@@ -8,6 +8,10 @@
 
 namespace shell::updater {
 
+// `cause` of a replacement after which the previous bundle could not be put back, logged, with
+// ". The previous version could not be put back; it is kept at <previous>" appended.
+Error previous_kept_error(Error cause, const std::filesystem::path &previous);
+
 // rename(2): 0, or -1 with errno set.
 using RenameFunction = std::function<int(const char *from, const char *to)>;
 

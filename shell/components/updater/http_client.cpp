@@ -151,13 +151,28 @@ Error client_error(std::string text, std::string detail) {
 
 // What the transfer callbacks learn about the responses.
 struct Transfer {
+  CURL *handle = nullptr;
   std::vector<std::uint8_t> body;
   std::uint64_t max_body = 0;
   bool too_large = false; // the body went past max_body and was dropped
   long status = 0;        // of the latest response whose status line arrived
   bool headers_complete = false;
   bool has_location = false;
+  bool reserved = false; // the body's room was taken from Content-Length
 };
+
+// Room for the whole body when the response announces its length within the cap, so that a large
+// download is held once instead of being copied as the buffer doubles.
+void reserve_announced(Transfer &t) {
+  if (t.reserved)
+    return;
+  t.reserved = true;
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0 ||
+      static_cast<std::uint64_t>(length) > t.max_body)
+    return;
+  t.body.reserve(static_cast<std::size_t>(length));
+}
 
 // "1 MiB", "512 MiB"; other sizes in bytes.
 std::string size_text(std::uint64_t bytes) {
@@ -225,6 +240,7 @@ std::size_t on_body(char *data, std::size_t size, std::size_t count, void *user)
     return 0; // ends the transfer with a write error
   }
   try {
+    reserve_announced(*t);
     t->body.insert(t->body.end(), reinterpret_cast<std::uint8_t *>(data),
                    reinterpret_cast<std::uint8_t *>(data) + n);
   } catch (const std::bad_alloc &) {
@@ -282,6 +298,7 @@ Result<HttpResponse> CurlClient::get(const std::string &url, const Headers &head
   CURL *h = static_cast<CURL *>(handle_);
   curl_easy_reset(h);
   Transfer transfer;
+  transfer.handle = h;
   transfer.max_body = max_body_bytes;
   char errbuf[CURL_ERROR_SIZE] = {};
   curl_slist *list = nullptr;

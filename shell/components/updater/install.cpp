@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "shell/components/updater/bundle_swap.h"
@@ -110,8 +111,16 @@ Result<void> install(std::span<const std::uint8_t> archive, const std::filesyste
   if (auto made = make_working_folders(folders, bundle, options); !made)
     return made;
 
-  if (auto extracted = extract_bundle_archive(archive, folders.extraction); !extracted)
+  // The new bundle folder is opened by the same users as the previous one when the archive does not
+  // say otherwise.
+  struct stat previous {};
+  if (::stat(bundle.c_str(), &previous) != 0)
+    return io_error(errno);
+  if (auto extracted = extract_bundle_archive(archive, folders.extraction, previous.st_mode & 0777);
+      !extracted)
     return extracted;
+  if (auto same = check_new_bundle_identifier(folders.extraction, expected_identifier); !same)
+    return same;
   if (auto runnable = check_bundle_executable(folders.extraction); !runnable)
     return runnable;
 

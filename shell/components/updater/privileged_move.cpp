@@ -1,5 +1,6 @@
 #include "shell/updater/privileged_move.h"
 
+#include "shell/components/updater/bundle_swap.h"
 #include "shell/components/updater/spawn.h"
 
 namespace shell::updater {
@@ -9,7 +10,7 @@ namespace {
 // $2 beside $1 (so on $1's file system, out of reach of the user who staged $2), given $1's owner and
 // group, no write bit for group or others and no setuid or setgid bit. The old bundle is renamed
 // aside, the copy renamed in, the old one removed and the new one's time renewed; when the rename in
-// fails the old bundle is put back.
+// fails the old bundle is put back, and when that fails too it is kept where it is and its path printed.
 constexpr const char *kReplaceScript = R"(set -u
 new=$(mktemp -d -- "$1.new.XXXXXX") || exit 1
 if ! cp -R -P --preserve=mode,timestamps,links -T -- "$2" "$new" ||
@@ -20,10 +21,14 @@ fi
 previous=$(mktemp -d -- "$1.previous.XXXXXX") || { rm -rf -- "$new"; exit 1; }
 if ! mv -f -T -- "$1" "$previous"; then rmdir -- "$previous"; rm -rf -- "$new"; exit 1; fi
 if mv -f -T -- "$new" "$1"; then rm -rf -- "$previous"; touch -c -- "$1"; exit 0; fi
-mv -f -T -- "$previous" "$1"
 rm -rf -- "$new"
-exit 1
+mv -f -T -- "$previous" "$1" && exit 1
+printf '%s' "$previous"
+exit 3
 )";
+// The script's exit status when the old bundle could not be put back; it prints where it is kept.
+constexpr int kPreviousKept = 3;
+constexpr const char *kFailure = "Failed to move the new app into place";
 
 } // namespace
 
@@ -35,10 +40,13 @@ std::vector<std::string> privileged_replace_command(const std::string &program,
 
 Result<void> privileged_replace(const std::string &program, const std::filesystem::path &bundle,
                                 const std::filesystem::path &new_bundle) {
-  const auto outcome = run_and_wait(privileged_replace_command(program, bundle, new_bundle));
-  if (!outcome || !outcome->succeeded())
-    return make_error("Failed to move the new app into place");
-  return {};
+  std::string kept;
+  const auto outcome = run_and_capture(privileged_replace_command(program, bundle, new_bundle), kept);
+  if (outcome && outcome->succeeded())
+    return {};
+  if (outcome && outcome->exited && outcome->status == kPreviousKept && !kept.empty())
+    return previous_kept_error(make_error(kFailure), kept);
+  return make_error(kFailure);
 }
 
 } // namespace shell::updater

@@ -1,18 +1,32 @@
 #include "shell/components/updater/spawn.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "shell/components/updater/io_error.h"
 
 namespace shell::updater {
+namespace {
 
-Result<ExitOutcome> run_and_wait(const std::vector<std::string> &argv) {
-  auto pid = shell::spawn_program(argv, true);
-  if (!pid)
-    return pid.error();
+class Descriptor {
+public:
+  Descriptor() = default;
+  Descriptor(const Descriptor &) = delete;
+  Descriptor &operator=(const Descriptor &) = delete;
+  ~Descriptor() { close(); }
+  void close() {
+    if (fd >= 0)
+      ::close(fd);
+    fd = -1;
+  }
+  int fd = -1;
+};
+
+Result<ExitOutcome> wait_for(int pid) {
   int status = 0;
-  while (::waitpid(*pid, &status, 0) < 0) {
+  while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR)
       return io_error(errno);
   }
@@ -20,6 +34,38 @@ Result<ExitOutcome> run_and_wait(const std::vector<std::string> &argv) {
   outcome.exited = WIFEXITED(status);
   outcome.status = outcome.exited ? WEXITSTATUS(status) : 0;
   return outcome;
+}
+
+} // namespace
+
+Result<ExitOutcome> run_and_wait(const std::vector<std::string> &argv) {
+  auto pid = shell::spawn_program(argv, true);
+  if (!pid)
+    return pid.error();
+  return wait_for(*pid);
+}
+
+Result<ExitOutcome> run_and_capture(const std::vector<std::string> &argv, std::string &output) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0)
+    return io_error(errno);
+  Descriptor read_end, write_end;
+  read_end.fd = ends[0];
+  write_end.fd = ends[1];
+  auto pid = shell::spawn_program(argv, true, write_end.fd);
+  if (!pid)
+    return pid.error();
+  write_end.close();
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(read_end.fd, buffer, sizeof buffer);
+    if (n > 0)
+      output.append(buffer, static_cast<std::size_t>(n));
+    else if (n == 0 || errno != EINTR)
+      break;
+  }
+  read_end.close();
+  return wait_for(*pid);
 }
 
 } // namespace shell::updater

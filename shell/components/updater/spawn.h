@@ -21,4 +21,7 @@ using shell::spawn_program;
 // Starts the program and waits for it to end.
 Result<ExitOutcome> run_and_wait(const std::vector<std::string> &argv);
 
+// The same, with the program's standard output appended to `output`.
+Result<ExitOutcome> run_and_capture(const std::vector<std::string> &argv, std::string &output);
+
 } // namespace shell::updater

@@ -278,6 +278,14 @@ TEST_F(UpdaterHttp, DownloadHoldsTheWholeBodyInMemory) {
   EXPECT_TRUE(seen);
 }
 
+TEST_F(UpdaterHttp, ADownloadWithContentLengthIsHeldInOneBufferOfItsSize) {
+  // 1 MiB + 1 byte: a buffer grown by doubling would end at 2 MiB after copying the first.
+  auto bytes = download(url("/big.json"), {});
+  ASSERT_TRUE(bytes.has_value()) << bytes.error().debug_text();
+  EXPECT_EQ(bytes->size(), (1u << 20) + 1);
+  EXPECT_EQ(bytes->capacity(), bytes->size());
+}
+
 TEST_F(UpdaterHttp, DownloadStatusFailures) {
   auto missing = download(url("/missing"), {});
   ASSERT_FALSE(missing.has_value());

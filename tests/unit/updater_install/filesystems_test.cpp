@@ -27,11 +27,13 @@ struct Owner {
   friend bool operator==(const Owner &, const Owner &) = default;
 };
 
-// Owner and mode of every entry below (and including) `root`, symbolic links left out.
+// Owner, mode and content of every entry below (and including) `root`, symbolic links left out.
 struct TreeEntry {
   std::string path;
   Owner owner;
   int mode = 0;
+  std::string content; // of a file
+  friend bool operator==(const TreeEntry &, const TreeEntry &) = default;
 };
 std::vector<TreeEntry> tree_of(const fs::path &root) {
   std::vector<TreeEntry> out;
@@ -41,7 +43,8 @@ std::vector<TreeEntry> tree_of(const fs::path &root) {
     if (!S_ISLNK(st.st_mode)) {
       out.push_back({p.lexically_relative(root).string(),
                      {st.st_uid, st.st_gid},
-                     static_cast<int>(st.st_mode & 07777)});
+                     static_cast<int>(st.st_mode & 07777),
+                     S_ISREG(st.st_mode) ? read_file(p) : std::string()});
     }
   };
   add(root);
@@ -59,9 +62,9 @@ void chown_tree(const fs::path &root, Owner owner) {
 // A tmpfs mounted on a new folder for the test's lifetime.
 class TmpfsMount {
 public:
-  explicit TmpfsMount(fs::path where) : path_(std::move(where)) {
+  explicit TmpfsMount(fs::path where, const std::string &options = "mode=0755") : path_(std::move(where)) {
     fs::create_directories(path_);
-    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "mode=0755") == 0;
+    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
   }
   ~TmpfsMount() {
     if (mounted_)
@@ -113,10 +116,15 @@ protected:
   }
 
   ProcessResult install_as_user(const std::vector<std::uint8_t> &archive, const fs::path &bundle) {
+    return install_as_user(archive, bundle, tmp);
+  }
+  ProcessResult install_as_user(const std::vector<std::uint8_t> &archive, const fs::path &bundle,
+                                const fs::path &temp_folder) {
     const char *path = std::getenv("PATH");
     return run_install_helper(
         archive, unprivileged_owner_dir / "update.tar.gz", bundle, kId,
-        {"TMPDIR=" + tmp.string(), "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")}, true);
+        {"TMPDIR=" + temp_folder.string(), "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")},
+        true);
   }
 };
 
@@ -195,6 +203,50 @@ TEST_F(AcrossFileSystems, ARefusedAdministratorLeavesTheBundleAsItWas) {
     EXPECT_EQ(after[i].path, before[i].path);
     EXPECT_EQ(after[i].owner, before[i].owner) << after[i].path;
     EXPECT_EQ(after[i].mode, before[i].mode) << after[i].path;
+  }
+}
+
+TEST_F(AcrossFileSystems, AFileSystemThatFillsUpDuringTheInstallLeavesThePreviousBundleAsItWas) {
+  install_pkexec();
+  // The new executable is larger than the free space of the small file system.
+  auto entries = bundle_entries("Viewer.app", kId, "2.0");
+  entries[4].content = std::string(3 << 20, 'x');
+  const auto archive = make_tar_gz(entries);
+  struct Case {
+    const char *name;
+    bool users_folder;    // the bundle lies in the user's own folder (else in one of root's)
+    bool small_bundle_fs; // the bundle's file system is the small one (else TMPDIR's)
+    const char *error;
+  };
+  const Case cases[] = {
+      {"extracted beside the user's bundle", true, true, "No space left on device (os error 28)"},
+      {"extracted in TMPDIR for root's bundle", false, false, "No space left on device (os error 28)"},
+      {"copied in by the administrator", false, true, "Failed to move the new app into place"},
+  };
+  int round = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TmpfsMount small{dir / ("small-fs-" + std::to_string(round++)), "mode=0755,size=1m"};
+    ASSERT_TRUE(small.mounted());
+    const auto apps =
+        (c.small_bundle_fs ? small.path() : bundle_fs.path()) / ("apps-" + std::to_string(round));
+    const auto temp_folder = c.small_bundle_fs ? tmp : small.path();
+    fs::permissions(temp_folder, fs::perms(01777));
+    const auto bundle = apps / "Kovrem.app";
+    make_bundle(bundle, kId, "1.0");
+    if (c.users_folder)
+      chown_tree(apps, {kUnprivilegedId, kUnprivilegedId});
+    const auto before = tree_of(bundle);
+
+    const auto run = install_as_user(archive, bundle, temp_folder);
+    EXPECT_EQ(run.status, 1);
+    // Before it, cp may have said what it could not write.
+    EXPECT_TRUE(run.output.ends_with(std::string(c.error) + "\n")) << run.output;
+    if (c.users_folder || !c.small_bundle_fs)
+      EXPECT_EQ(run.output, std::string(c.error) + "\n");
+    EXPECT_TRUE(tree_of(bundle) == before) << "the previous bundle changed";
+    EXPECT_EQ(folder_names(apps), (std::vector<std::string>{"Kovrem.app"}));
+    EXPECT_TRUE(folder_names(temp_folder).empty());
   }
 }
 

@@ -126,18 +126,63 @@ TEST(Install, AnArchiveThatCannotBeExtractedLeavesTheBundleAsItWas) {
   }
 }
 
-TEST(Install, RefusesANewBundleWhoseExecutableLeadsOutOfItsMacOSFolder) {
-  for (const char *name : {"..", "../../../bin/sh", "/bin/sh"}) {
-    SCOPED_TRACE(name);
+TEST(Install, RefusesANewBundleThatCannotTakeThePlaceOfTheInstalledOne) {
+  struct Case {
+    const char *name;
+    std::string plist; // the new bundle's Info.plist
+    std::string error;
+  };
+  const auto executable_refusal = [](const std::string &name) {
+    return "Refusing the update: its CFBundleExecutable \"" + name +
+           "\" does not name a program in Contents/MacOS";
+  };
+  const Case cases[] = {
+      {"executable \"..\"", info_plist("..", kId, "2.0"), executable_refusal("..")},
+      {"executable out of the bundle", info_plist("../../../bin/sh", kId, "2.0"),
+       executable_refusal("../../../bin/sh")},
+      {"absolute executable", info_plist("/bin/sh", kId, "2.0"), executable_refusal("/bin/sh")},
+      // Installed, it would refuse every later update as not this application's bundle.
+      {"another application's identifier", info_plist("app", "com.example.other", "2.0"),
+       "Refusing the update: its CFBundleIdentifier \"com.example.other\" is not " + std::string(kId)},
+      {"no identifier",
+       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleExecutable</key><string>app</string>"
+       "</dict></plist>",
+       "Refusing the update: its CFBundleIdentifier (none) is not " + std::string(kId)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     Installed app;
     auto entries = bundle_entries("Viewer.app", kId, "2.0");
-    entries[2].content = info_plist(name, kId, "2.0");
+    entries[2].content = c.plist;
     const auto result = install(make_tar_gz(entries), app.bundle, kId, app.options());
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().text, std::string("Refusing the update: its CFBundleExecutable \"") + name +
-                                       "\" does not name a program in Contents/MacOS");
+    EXPECT_EQ(result.error().text, c.error);
     EXPECT_EQ(version_of(app.bundle), "1.0");
     EXPECT_EQ(folder_names(app.apps), (std::vector<std::string>{"App.app"}));
+  }
+}
+
+TEST(Install, TheNewBundleFolderHasItsRecordedModeOrElseThePreviousOnes) {
+  struct Case {
+    const char *name;
+    bool recorded; // the archive has an entry for the bundle folder, with mode 0750
+    int expected;
+  };
+  // Without its own entry the folder would keep the extraction folder's 0700, and through the
+  // privileged way become a root-owned folder that no user can open.
+  const Case cases[] = {{"recorded", true, 0750}, {"not recorded", false, 0751}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Installed app;
+    fs::permissions(app.bundle, fs::perms(0751));
+    auto entries = bundle_entries("Viewer.app", kId, "2.0");
+    entries.front().mode = 0750;
+    if (!c.recorded)
+      entries.erase(entries.begin());
+    const auto result = install(make_tar_gz(entries), app.bundle, kId, app.options());
+    ASSERT_TRUE(result.has_value()) << result.error().text;
+    EXPECT_EQ(version_of(app.bundle), "2.0");
+    EXPECT_EQ(mode_of(app.bundle), c.expected);
   }
 }
 
@@ -250,13 +295,54 @@ TEST_F(PrivilegedScript, InstallsACopyOfTheNewBundleAndRemovesTheOldOne) {
   EXPECT_FALSE(fs::exists(dir / "pwned"));
 }
 
-TEST_F(PrivilegedScript, PutsTheOldBundleBackWhenTheNewOneCannotBeMovedIn) {
-  fs::remove_all(incoming);
-  const auto result = shell::updater::privileged_replace("env", bundle, incoming);
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().text, kPrivilegedFailure);
-  EXPECT_EQ(version_of(bundle), "1.0");
-  EXPECT_EQ(folder_names(apps), (std::vector<std::string>{bundle.filename().string()}));
+TEST_F(PrivilegedScript, PutsTheOldBundleBackWhenTheNewOneCannotBeMovedInOrSaysWhereItIsKept) {
+  struct Case {
+    const char *name;
+    const char *failing_moves; // a shell pattern: mv fails for sources that match it
+    bool kept;                 // the old bundle cannot be put back either
+  };
+  const Case cases[] = {
+      {"the new bundle cannot be copied", "", false},
+      {"the move in fails", "*.new.*", false},
+      {"the move in and the move back fail", "*.new.*|*.previous.*", true},
+  };
+  // A stand-in for the administrator's program that puts a failing mv first on PATH.
+  const auto bin = dir / "bin";
+  const auto runner = bin / "run-with-failing-mv";
+  write_file(runner, "#!/bin/sh\nPATH='" + bin.string() + "':$PATH exec \"$@\"\n", fs::perms(0755));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(apps);
+    make_bundle(bundle, kId, "1.0");
+    fs::remove_all(incoming);
+    make_bundle(incoming, kId, "2.0");
+    if (*c.failing_moves) {
+      write_file(bin / "mv",
+                 std::string("#!/bin/sh\ncase \"$4\" in ") + c.failing_moves + ") exit 1;; esac\n" +
+                     "exec /bin/mv \"$@\"\n",
+                 fs::perms(0755));
+    } else {
+      fs::remove(bin / "mv");
+      fs::remove_all(incoming);
+    }
+
+    const auto result = shell::updater::privileged_replace(runner.string(), bundle, incoming);
+    ASSERT_FALSE(result.has_value());
+    if (!c.kept) {
+      EXPECT_EQ(result.error().text, kPrivilegedFailure);
+      EXPECT_EQ(version_of(bundle), "1.0");
+      EXPECT_EQ(folder_names(apps), (std::vector<std::string>{bundle.filename().string()}));
+      continue;
+    }
+    const std::string said =
+        std::string(kPrivilegedFailure) + ". The previous version could not be put back; it is kept at ";
+    ASSERT_TRUE(result.error().text.starts_with(said)) << result.error().text;
+    const fs::path kept = result.error().text.substr(said.size());
+    EXPECT_EQ(kept.parent_path(), apps);
+    EXPECT_TRUE(kept.filename().string().starts_with(bundle.filename().string() + ".previous.")) << kept;
+    EXPECT_EQ(version_of(kept), "1.0");
+    EXPECT_EQ(folder_names(apps), (std::vector<std::string>{kept.filename().string()}));
+  }
 }
 
 TEST_F(PrivilegedScript, ProgramThatCannotStartOrFailsIsTheSameFailure) {

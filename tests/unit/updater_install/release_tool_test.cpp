@@ -90,11 +90,19 @@ TEST(ReleaseTool, RefusesInputThatWouldMakeABrokenRelease) {
   const auto plist = good / "Contents/Info.plist";
   const std::string good_plist = read_file(plist);
 
+  const auto link = dir / "link.app";
+  fs::create_directory_symlink(good, link);
+  const auto program = good / "Contents/MacOS/viewer";
+  const std::string good_program = read_file(program);
+  write_file(dir / "garbage.key", "not a key\n");
+
   struct Case {
     const char *name;
     std::vector<std::string> changes; // option, value pairs that replace the good ones
     std::string plist;                // Info.plist text; empty: the good one; "-": none
     const char *refusal;              // a part of the one line expected
+    fs::path program = {};            // the bundle's executable is a copy of this file
+    const char *tool_says = nullptr;  // minisign's own line before it
   };
   const Case cases[] = {
       {"version with a v", {"--version", "v0.2.0"}, "", "--version 'v0.2.0' is not a semantic version"},
@@ -121,6 +129,35 @@ TEST(ReleaseTool, RefusesInputThatWouldMakeABrokenRelease) {
       {"a date without a time", {"--pub-date", "2024-05-01"}, "", "is not an RFC 3339 date and time"},
       {"a word for a date", {"--pub-date", "yesterday"}, "", "is not an RFC 3339 date and time"},
       {"month 13", {"--pub-date", "2024-13-01T10:00:00Z"}, "", "is not an RFC 3339 date and time"},
+      {"a date with a trailing newline", {"--pub-date", "2024-05-01T10:00:00Z\n"}, "", "is not an RFC 3339"},
+      {"a date with Arabic-Indic digits",
+       {"--pub-date", "2024-05-01T10:00:0\u0663Z"},
+       "",
+       "is not an RFC 3339 date and time"},
+      {"second 60 before midnight", {"--pub-date", "2016-12-31T10:00:60Z"}, "", "is not an RFC 3339"},
+      {"second 60 at midnight of a day that ends no month",
+       {"--pub-date", "2016-12-30T23:59:60Z"},
+       "",
+       "is not an RFC 3339"},
+      {"a version with a trailing newline", {"--version", "0.2.0\n"}, "", "is not a semantic version"},
+      {"a port out of range",
+       {"--url", "https://h.example:99999/a.tar.gz"},
+       "",
+       "--url 'https://h.example:99999/a.tar.gz' is not a valid address"},
+      {"a port that is no number", {"--url", "https://h.example:abc/a.tar.gz"}, "", "is not a valid address"},
+      {"an unclosed IPv6 address", {"--url", "https://[::1/a"}, "", "is not a valid address"},
+      {"a link to the bundle", {"--bundle", link.string()}, "", "is a symbolic link"},
+      {"a missing secret key",
+       {"--secret-key", (dir / "missing.key").string()},
+       "",
+       "cannot be read (No such file or directory)"},
+      {"a secret key minisign cannot read",
+       {"--secret-key", (dir / "garbage.key").string()},
+       "",
+       "minisign could not sign the archive",
+       {},
+       "Error while loading the secret key file"},
+      {"an executable with debug information", {}, "", "carries debug information", "/proc/self/exe"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,6 +165,10 @@ TEST(ReleaseTool, RefusesInputThatWouldMakeABrokenRelease) {
       fs::remove(plist);
     else
       write_file(plist, c.plist.empty() ? good_plist : c.plist);
+    if (c.program.empty())
+      write_file(program, good_program, fs::perms(0755));
+    else
+      fs::copy_file(c.program, program, fs::copy_options::overwrite_existing);
     const auto out = dir / "dist";
     std::vector<std::string> options = {"--bundle",     good.string(),
                                         "--version",    "0.2.0",
@@ -141,14 +182,32 @@ TEST(ReleaseTool, RefusesInputThatWouldMakeABrokenRelease) {
     std::vector<std::string> argv = {"env", "-C", good.string(), (kScripts / "release").string()};
     argv.insert(argv.end(), options.begin(), options.end());
 
-    const auto run = run_process(argv);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.output.starts_with("release: ")) << run.output;
-    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
-    EXPECT_NE(run.output.find(c.refusal), std::string::npos) << run.output;
-    EXPECT_FALSE(fs::exists(out));
+    // Once without a release folder, once with an earlier release in it: neither changes.
+    for (bool earlier : {false, true}) {
+      const std::vector<std::string> names = {"Kovrem.app.tar.gz", "Kovrem.app.tar.gz.minisig",
+                                              "latest.json"};
+      fs::remove_all(out);
+      if (earlier) {
+        for (const auto &name : names)
+          write_file(out / name, "earlier " + name);
+      }
+      const auto run = run_process(argv);
+      EXPECT_EQ(run.status, 1);
+      const std::string said = c.tool_says ? std::string(c.tool_says) + "\n" : "";
+      EXPECT_TRUE(run.output.starts_with(said + "release: ")) << run.output;
+      EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), c.tool_says ? 2 : 1) << run.output;
+      EXPECT_NE(run.output.find(c.refusal), std::string::npos) << run.output;
+      if (!earlier) {
+        EXPECT_FALSE(fs::exists(out));
+        continue;
+      }
+      EXPECT_EQ(folder_names(out), names);
+      for (const auto &name : names)
+        EXPECT_EQ(read_file(out / name), "earlier " + name);
+    }
   }
   write_file(plist, good_plist);
+  write_file(program, good_program, fs::perms(0755));
 }
 
 } // namespace

@@ -17,6 +17,11 @@ std::optional<std::string> read_plist_string(const std::filesystem::path &plist_
 // "Refusing to replace <bundle>: it is not an application bundle with the identifier <identifier>".
 Result<void> check_bundle_identifier(const std::filesystem::path &bundle, std::string_view identifier);
 
+// Succeeds when the new `bundle` names `identifier` (the installed application's) as its
+// CFBundleIdentifier; otherwise "Refusing the update: its CFBundleIdentifier \"<value>\" is not
+// <identifier>" ("(none)" in place of a missing or unreadable value).
+Result<void> check_new_bundle_identifier(const std::filesystem::path &bundle, std::string_view identifier);
+
 // Whether a CFBundleExecutable value names a program inside Contents/MacOS: not empty, no "/", and
 // neither "." nor "..".
 bool is_program_name(std::string_view name);

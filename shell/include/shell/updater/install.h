@@ -21,8 +21,11 @@ struct InstallOptions {
 
 // Replaces `bundle` by the bundle folder in `archive` (gzip-compressed tar, already verified).
 // Refuses, before anything is written, a `bundle` whose Contents/Info.plist does not name
-// `expected_identifier`, and before the bundle is touched, a new bundle whose CFBundleExecutable leads
-// out of Contents/MacOS. When moving the installed bundle aside is not permitted (or the working
+// `expected_identifier`, and before the bundle is touched, a new bundle that names another
+// CFBundleIdentifier or whose CFBundleExecutable leads out of Contents/MacOS. An archive without an
+// entry for the bundle folder gives the new folder the previous one's permission bits. Any failure
+// of the extraction (a full disk included) fails the installation with the bundle untouched and the
+// working folders removed. When moving the installed bundle aside is not permitted (or the working
 // folders had to go to another file system), the replacement runs through
 // `options.privileged_program`. When the new bundle cannot be moved in, the previous one is put back;
 // when even that fails, the error names where the previous bundle is kept. Errors carry the system's

@@ -16,13 +16,16 @@ namespace shell::updater {
 // copy the owner and group of `bundle` and removes write bits for group and others, so that what is
 // installed cannot be changed by the user who staged it; then it renames the old bundle to a fresh
 // sibling name, renames the copy in, removes the old one and renews the new one's time with touch.
-// When the rename in fails it puts the old bundle back and exits with a failure status.
+// When the rename in fails it puts the old bundle back and exits with a failure status; when that
+// fails too, it leaves the old bundle in its sibling folder and prints that folder's path.
 std::vector<std::string> privileged_replace_command(const std::string &program,
                                                     const std::filesystem::path &bundle,
                                                     const std::filesystem::path &new_bundle);
 
 // Runs that command (the program looked up through PATH) and waits for it. Any failure, a refused or
-// cancelled authentication included, gives "Failed to move the new app into place".
+// cancelled authentication included, gives "Failed to move the new app into place"; when the old
+// bundle could not be put back, followed by ". The previous version could not be put back; it is
+// kept at <path>".
 Result<void> privileged_replace(const std::string &program, const std::filesystem::path &bundle,
                                 const std::filesystem::path &new_bundle);
 
