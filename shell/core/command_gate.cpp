@@ -128,6 +128,8 @@ bool CommandGate::is_local(std::string_view scheme, std::string_view host, int p
 }
 
 std::variant<GateDecision, CommandGate::Judged> CommandGate::read_headers(const IpcRequest &request) const {
+  if (request.headers_size > kMaxIpcHeadersSize)
+    return refused(std::string(kIpcHeadersTooLarge));
   if (request.method == "OPTIONS")
     return gate::Preflight{};
   if (request.content_length && declared_too_large(*request.content_length))

@@ -21,6 +21,10 @@ void Runtime::stop() {
 void Runtime::shutdown() {
   workers_.stop();
   blocking_.stop();
+  {
+    std::unique_lock lock(own_threads_->mutex);
+    own_threads_->ended.wait(lock, [this] { return own_threads_->running == 0; });
+  }
   workers_.join();
   blocking_.join();
 }

@@ -1,7 +1,6 @@
 #include "app_core.h"
 
 #include <cstdio>
-#include <random>
 #include <unistd.h>
 
 #include "menu_bar.h"
@@ -10,22 +9,10 @@
 
 namespace shell::detail {
 
-namespace {
-
-std::string random_key() {
-  std::random_device rd;
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string key;
-  for (int i = 0; i < 32; ++i)
-    key += digits[rd() % 16];
-  return key;
-}
-
-} // namespace
-
-AppCore::AppCore(Context ctx, ShellSettings s, CommandHandler handler, std::vector<MenuListener> listeners)
+AppCore::AppCore(Context ctx, ShellSettings s, CommandHandler handler, std::vector<MenuListener> listeners,
+                 std::string key)
     : context(std::move(ctx)), settings(std::move(s)), commands(std::move(handler)),
-      menu_listeners(std::move(listeners)), invoke_key(random_key()),
+      menu_listeners(std::move(listeners)), invoke_key(std::move(key)),
       main_thread(std::this_thread::get_id()) {}
 
 AppCore::~AppCore() {

@@ -26,7 +26,7 @@ namespace shell::detail {
 class AppCore : public std::enable_shared_from_this<AppCore> {
 public:
   AppCore(Context context, ShellSettings settings, CommandHandler commands,
-          std::vector<MenuListener> listeners);
+          std::vector<MenuListener> listeners, std::string invoke_key);
   ~AppCore();
 
   App handle() { return App(shared_from_this()); }
@@ -37,7 +37,7 @@ public:
   std::vector<MenuListener> menu_listeners;
   Runtime runtime;
 
-  // The request key written into every page's bridge; fixed for the process.
+  // The request key written into every page's bridge; new for each process, fixed for its life.
   std::string invoke_key;
 
   WebKitWebContext *web_context = nullptr;

@@ -9,6 +9,7 @@
 #include "display_backend.h"
 #include "menu_bar.h"
 #include "schemes.h"
+#include "shell/invoke_key.h"
 #include "web_window.h"
 
 namespace shell {
@@ -101,8 +102,12 @@ Result<std::unique_ptr<Application>> Builder::build(Context context) && {
   if (!gtk_init_check(nullptr, nullptr))
     return make_error("failed to initialize GTK (is a display available?)");
 
+  Result<std::string> invoke_key = new_invoke_key();
+  if (!invoke_key)
+    return invoke_key.error();
   auto core = std::make_shared<detail::AppCore>(std::move(context), std::move(parts_->settings),
-                                                std::move(parts_->commands), std::move(parts_->listeners));
+                                                std::move(parts_->commands), std::move(parts_->listeners),
+                                                std::move(*invoke_key));
   std::error_code ec;
   core->executable = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (auto r = gtk::install_schemes(core); !r)

@@ -1,11 +1,14 @@
 #include "schemes.h"
 
+#include <cstring>
+
 #include <libsoup/soup.h>
 
 #include "app_core.h"
 #include "shell/assets.h"
 #include "shell/bridge_script.h"
 #include "shell/command_gate.h"
+#include "unanswered_requests.h"
 #include "web_window.h"
 
 namespace shell::gtk {
@@ -15,7 +18,21 @@ namespace {
 struct SchemeData {
   std::weak_ptr<detail::AppCore> core;
   std::shared_ptr<CommandGate> gate;
+  gtk::UnansweredRequests unanswered{kMaxUnansweredIpcRequests};
 };
+
+// The size of the request line and the header fields as they would be sent.
+std::size_t headers_size(const char *method, const char *uri, SoupMessageHeaders *headers) {
+  std::size_t total = std::strlen(method ? method : "") + std::strlen(uri ? uri : "") + 2;
+  if (headers)
+    soup_message_headers_foreach(
+        headers,
+        [](const char *name, const char *value, gpointer data) {
+          *static_cast<std::size_t *>(data) += std::strlen(name) + std::strlen(value) + 4;
+        },
+        &total);
+  return total;
+}
 
 // Reads the body until its end or until it is larger than the cap; keeps the bytes only when
 // asked. Nothing when the body is over the cap.
@@ -111,10 +128,12 @@ void on_ipc_request(WebKitURISchemeRequest *request, gpointer data) {
   ipc.content_length = content_length;
   ipc.window_label = label;
   ipc.webview_label = label;
+  ipc.headers_size = headers_size(method, uri, headers);
 
   // The headers first: the body is read only for a request with the key. A request with another
   // key is measured without keeping a byte; it stays unanswered unless its body is over the cap,
-  // in which case the answer lets WebKit free it.
+  // in which case the answer lets WebKit free it. WebKit keeps an unanswered request until its
+  // page is left, so only a fixed number of them stay open.
   std::optional<GateDecision> early = scheme->gate->judge_headers(ipc);
   std::string body;
   GateDecision decision = gate::Dropped{};
@@ -122,15 +141,15 @@ void on_ipc_request(WebKitURISchemeRequest *request, gpointer data) {
     decision = std::move(*early);
   } else if (std::optional<std::string> read = read_capped_body(request, !early); !read) {
     decision = gate::Refused{std::string(kIpcBodyTooLarge)};
-  } else if (early) {
-    return; // another key: no answer at all
-  } else {
+  } else if (!early) {
     body = std::move(*read);
     ipc.body = body;
     decision = scheme->gate->decide(ipc);
-  }
-  if (std::holds_alternative<gate::Dropped>(decision))
+  } // else another key: no answer at all
+  if (std::holds_alternative<gate::Dropped>(decision)) {
+    scheme->unanswered.add(request);
     return;
+  }
   const std::string allow_origin = origin.value_or("");
   if (std::holds_alternative<gate::Preflight>(decision)) {
     finish(request, 204, "", "text/plain", allow_origin);

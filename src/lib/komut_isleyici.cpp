@@ -14,8 +14,10 @@ namespace {
 asio::awaitable<void> panel_ulasilabilir(shell::Runtime &calisma, shell::Responder yanit) {
   bool ulasilabilir = false;
   std::function<bool()> yoklama = panel_yokla;
+  // A thread of its own: a probe whose page has gone may still hang on its host, and the next
+  // probe must not wait behind it, nor the update check's blocking work.
   try {
-    ulasilabilir = co_await calisma.blocking(std::move(yoklama));
+    ulasilabilir = co_await calisma.on_own_thread(std::move(yoklama));
   } catch (...) {
     ulasilabilir = false; // the probe could not be joined
   }

@@ -13,8 +13,6 @@ namespace kovrem {
 
 namespace {
 
-constexpr std::chrono::seconds BAGLANTI_ZAMAN_ASIMI{6};
-
 bool baglan(const addrinfo &adres, std::chrono::milliseconds zaman_asimi) {
   int soket = ::socket(adres.ai_family, adres.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, adres.ai_protocol);
   if (soket < 0)
@@ -57,7 +55,7 @@ bool tcp_ulasilabilir(const std::string &konak, const std::string &port,
 }
 
 bool panel_yokla() {
-  return tcp_ulasilabilir(std::string(PANEL_KONAK), "443", BAGLANTI_ZAMAN_ASIMI);
+  return tcp_ulasilabilir(std::string(PANEL_KONAK), "443");
 }
 
 } // namespace kovrem

@@ -93,6 +93,30 @@ def test_page_code_cannot_read_the_request_key(on_panel):
     assert result["control"] > 0
 
 
+def bridge_key(start_app, port):
+    """The request key that the start page's bridge sends, as the inspector sees the request."""
+    app = start_app(env={"WEBKIT_INSPECTOR_HTTP_SERVER": f"127.0.0.1:{port}"})
+    inspector = Inspector(port)
+    try:
+        inspector.poll(f"location.href === {START_PAGE!r} && document.readyState === 'complete'", 20)
+        inspector.enable("Network")
+        inspector.evaluate('window.__SHELL_IPC__.invoke("panel_adresi")')
+        sent = [e["request"] for e in inspector.events("Network.requestWillBeSent")
+                if e["request"]["url"] == "ipc://localhost/panel_adresi"]
+        assert sent, inspector.events("Network.requestWillBeSent")
+        return {name.lower(): value for name, value in sent[-1]["headers"].items()}["shell-invoke-key"]
+    finally:
+        inspector.close()
+        app.stop()
+
+
+def test_each_start_has_a_new_request_key(start_app):
+    # The panel is down, so the start page stays.
+    keys = [bridge_key(start_app, next(_inspector_ports)) for _ in range(2)]
+    assert all(re.fullmatch(r"[0-9a-f]{32}", key) for key in keys), keys
+    assert keys[0] != keys[1]
+
+
 # Same-origin frames whose windows the parent touches before and while they load: a fetch put in
 # place early must never get the key.
 FRAME_ATTACK = """(async () => {
@@ -146,12 +170,15 @@ def probes(panel):
 
 
 def test_a_remote_page_cannot_frame_the_start_page(panel, on_panel):
+    panel.route("/cerceve", "<!doctype html><p>Çerçeve</p>")
     app, inspector = on_panel
     # The start page's own probe before it opened the panel.
     wait_until(lambda: len(probes(panel)) >= 1, 10, "the start page's probe")
     time.sleep(1)
     before, pages_before = len(probes(panel)), len(panel.requests_to("/"))
     mark = app.mark()
+    # Three framed start pages, then a panel frame as the control: the frames are handled in order,
+    # so by the time the control has loaded, a framed start page would have loaded too.
     frames = inspector.evaluate("""(async () => {
       const loads = [];
       for (const devam of ["", "?devam=https%3A%2F%2Fpanel.kovrem.test%2Fx", "?devam=1"]) {
@@ -160,19 +187,24 @@ def test_a_remote_page_cannot_frame_the_start_page(panel, on_panel):
         loads.push(new Promise((r) => { f.onload = () => r("load"); f.onerror = () => r("error"); }));
         document.body.appendChild(f);
       }
-      return Promise.race([Promise.all(loads), new Promise((r) => setTimeout(() => r("none"), 3000))]);
-    })()""")
-    # A framed start page would probe the panel and then replace itself with it.
-    time.sleep(4)
-    assert len(probes(panel)) == before, frames
-    assert len(panel.requests_to("/")) == pages_before
+      const control = document.createElement("iframe");
+      control.src = "/cerceve";
+      const controlLoaded = new Promise((r) => { control.onload = () => r("load"); });
+      document.body.appendChild(control);
+      const settled = loads.map((p) => Promise.race([p, controlLoaded.then(() => "none")]));
+      return {control: await controlLoaded, frames: await Promise.all(settled)};
+    })()""", timeout=20)
+    assert frames == {"control": "load", "frames": ["none", "none", "none"]}
     assert not app.find_log(r"load finished: kovrem:", after=mark)
 
-    # The application's own reload still goes through the start page, as the top document.
+    # The application's own reload still goes through the start page, as the top document, and
+    # probes once: a framed start page that probed late would be counted here as well.
     window = app.window()
     window.key("ctrl+r")
     app.wait_log(rf"load finished: {re.escape(START_PAGE)}\?devam=", after=mark)
     app.wait_log(rf"load finished: {re.escape(PANEL)}$", after=mark)
+    assert len(probes(panel)) == before + 1
+    assert len(panel.requests_to("/")) == pages_before + 1
 
 
 BIG_REQUEST = """(async () => {
@@ -222,3 +254,64 @@ def test_large_bodies_with_another_key_or_none_do_not_stay_in_memory(on_panel):
                        {"status": 400, "text": "IPC request has no Shell-Invoke-Key header"}]
     wait_until(lambda: rss_mib(app.pid) <= before + 100, 20,
                lambda: f"the UI process back within 100 MiB of {before:.0f} MiB, it holds {rss_mib(app.pid):.0f} MiB")
+
+
+# Requests that the gate would drop for their key, sent without waiting: each one's headers and
+# body stay in the UI process for as long as it is unanswered.
+FLOOD = """(async () => {
+  const headers = HEADERS;
+  if (FILL) headers["X-Fill"] = "a".repeat(FILL);
+  const body = SIZE ? new Uint8Array(SIZE).fill(32) : "{}";
+  const outcomes = [];
+  window.__flood = outcomes;
+  const calls = [];
+  for (let i = 0; i < COUNT; i++)
+    calls.push(fetch("ipc://localhost/panel_adresi", {method: "POST", headers, body})
+      .then(async (a) => outcomes.push({status: a.status, text: await a.text()}),
+            (e) => outcomes.push({failed: String(e)})));
+  return true;
+})()"""
+WRONG_KEY = {"Content-Type": "application/json", "Shell-Invoke-Key": "0" * 32}
+UNANSWERED_AT_MOST = 64
+
+
+def flood(inspector, count, size=0, fill=0):
+    script = (FLOOD.replace("HEADERS", json.dumps(WRONG_KEY)).replace("SIZE", str(size))
+              .replace("FILL", str(fill)).replace("COUNT", str(count)))
+    inspector.evaluate(script, timeout=60)
+
+
+def test_a_flood_of_requests_with_another_key_stays_in_fixed_memory(on_panel):
+    app, inspector = on_panel
+    time.sleep(2)
+    before = rss_mib(app.pid)
+    margin = 100  # 64 unanswered bodies of 1 MB stay by design
+
+    def within_margin():
+        return rss_mib(app.pid) <= before + margin
+
+    def held():
+        return f"the UI process holds {rss_mib(app.pid):.0f} MiB, it began at {before:.0f} MiB"
+
+    # Headers of 8 MiB each: every request gets the error answer, whatever its key.
+    flood(inspector, 60, fill=8 << 20)
+    outcomes = inspector.poll("window.__flood.length === 60 && window.__flood", 60)
+    assert all(o == {"status": 400, "text": "IPC request headers are larger than 64 KiB"} for o in outcomes), \
+        outcomes[:3]
+    wait_until(within_margin, 20, held)
+
+    # Bodies of 1 MB each, within the cap: the newest stay unanswered, as a single such call does;
+    # the older ones end as a failed load that says nothing of the key.
+    count = 400
+    flood(inspector, count, size=1_000_000)
+    ended = count - UNANSWERED_AT_MOST
+    outcomes = inspector.poll(f"window.__flood.length >= {ended} && window.__flood", 90)
+    assert all("failed" in o and not re.search(r"key|anahtar", o["failed"], re.I) for o in outcomes), outcomes[:3]
+    wait_until(within_margin, 20, held)
+
+    # An ordinary refusal still comes with its exact text, and the newest requests are still open.
+    assert inspector.evaluate(BIG_REQUEST.replace("HEADERS_1", json.dumps({"Content-Type": "application/json"}))
+                              .replace("HEADERS_2", json.dumps({"Content-Type": "application/json"}))
+                              .replace("SIZE", "2")) == \
+        [{"status": 400, "text": "IPC request has no Shell-Invoke-Key header"}] * 2
+    assert inspector.evaluate("window.__flood.length") == ended

@@ -215,6 +215,28 @@ def test_probe_moves_on_to_the_next_address_after_6_s(start_inspected, hosts):
         panel.stop()
 
 
+
+def test_reloads_during_a_swallowed_probe_leave_the_last_one_its_own_bound(start_inspected, hosts):
+    # The panel's only address swallows connections; each reload abandons a probe that still hangs.
+    hosts.set([(HOST, "127.0.0.1")])
+    with unresponsive("127.0.0.1", 443):
+        app, inspector = start_inspected()
+        app.wait_log(rf"load finished: {re.escape(START_PAGE)}$")
+        window = app.window()
+        for _ in range(10):
+            mark = app.mark()
+            window.key("ctrl+r")
+            reloaded = time.monotonic()
+            app.wait_log(rf"load finished: {re.escape(START_PAGE)}", after=mark)
+            time.sleep(0.3)
+        # The page on screen tries its one address for 6 s and then shows the failure, whatever
+        # was abandoned before it.
+        state = wait_failed(inspector, timeout=20)
+        took = time.monotonic() - reloaded
+        assert state["url"].startswith(START_PAGE)
+        assert took <= 6 + 1.5, f"the failure came {took:.1f} s after the last reload"
+
+
 # --- commands from a local and from a remote page ---
 
 CALLS = """(async () => {

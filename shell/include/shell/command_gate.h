@@ -25,6 +25,15 @@ inline constexpr std::string_view kInvokeKeyHeader = "Shell-Invoke-Key";
 inline constexpr std::size_t kMaxIpcBodySize = 1024 * 1024;
 inline constexpr std::string_view kIpcBodyTooLarge = "IPC request body is larger than 1 MiB";
 
+// Larger headers (the request line and every header field, as sent) are refused whatever the
+// request's key.
+inline constexpr std::size_t kMaxIpcHeadersSize = 64 * 1024;
+inline constexpr std::string_view kIpcHeadersTooLarge = "IPC request headers are larger than 64 KiB";
+
+// Requests dropped for their key that stay unanswered at most; past it the oldest is ended as a
+// failed load.
+inline constexpr std::size_t kMaxUnansweredIpcRequests = 64;
+
 struct GateSettings {
   std::string asset_scheme;                    // local pages: <asset_scheme>://localhost
   std::vector<std::string> registered_schemes; // further schemes whose pages are local
@@ -44,6 +53,7 @@ struct IpcRequest {
   std::string_view window_label;
   std::string_view webview_label;
   std::optional<std::string_view> content_length = std::nullopt; // the declared body size
+  std::size_t headers_size = 0; // the request line and the header fields, as sent
 };
 
 namespace gate {

@@ -36,6 +36,7 @@ class Inspector:
         self._lock = threading.Condition()
         self._target = None  # the page target that is committed now
         self._answers = {}
+        self._events = []  # the page targets' own events, e.g. the Network domain's
         threading.Thread(target=self._receive, daemon=True).start()
 
     @staticmethod
@@ -102,6 +103,8 @@ class Inspector:
                 inner = json.loads(params["message"])
                 if "id" in inner:
                     self._answers[inner["id"]] = inner
+                elif "method" in inner:
+                    self._events.append(inner)
             self._lock.notify_all()
 
     def _call(self, method, timeout, **params):
@@ -131,6 +134,15 @@ class Inspector:
         if result.get("wasThrown"):
             raise AssertionError(f"{expression}: {result['result'].get('description')}")
         return result["result"].get("value")
+
+    def enable(self, domain, timeout=10):
+        """Turns on an inspector domain ("Network") in the page; its events are then kept."""
+        self._call(f"{domain}.enable", timeout)
+
+    def events(self, method):
+        """The parameters of the events of that name seen so far, oldest first."""
+        with self._lock:
+            return [e.get("params", {}) for e in self._events if e["method"] == method]
 
     def poll(self, expression, timeout=15):
         """evaluate() again and again until it gives something true (a page being replaced may

@@ -1,5 +1,6 @@
 // The application's command handler against a small stand-in for the running application, with
 // a probe the test decides: reachable, unreachable or failing.
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -87,6 +88,32 @@ TEST_F(KomutIsleyici, ReachabilityAnswersTheProbesResultAndFalseWhenItCannotBeJo
     EXPECT_TRUE(c.ok) << d.durum;
     EXPECT_EQ(c.metin, d.beklenen) << d.durum;
   }
+}
+
+TEST_F(KomutIsleyici, AProbeNeverWaitsBehindOneThatStillHangs) {
+  // The first probe hangs (its page is gone, its host swallows the connection); the next ones
+  // answer at once. The runtime has a single blocking thread.
+  std::promise<void> basladi, birak;
+  std::shared_future<void> birakildi = birak.get_future().share();
+  auto ilk = std::make_shared<std::atomic<bool>>(true);
+  sahte_yoklama = [&basladi, birakildi, ilk] {
+    if (ilk->exchange(false)) {
+      basladi.set_value();
+      birakildi.wait();
+    }
+    return false;
+  };
+  auto [islendi, asili] = cagir("panel_ulasilabilir");
+  EXPECT_TRUE(islendi);
+  EXPECT_EQ(basladi.get_future().wait_for(10s), std::future_status::ready);
+  for (int i = 0; i < 3; ++i) {
+    auto cevap = cagir("panel_ulasilabilir").second;
+    EXPECT_EQ(cevap.wait_for(10s), std::future_status::ready) << "probe " << i << " waited behind the first";
+  }
+  EXPECT_EQ(asili.wait_for(0s), std::future_status::timeout);
+  birak.set_value();
+  ASSERT_EQ(asili.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(asili.get().metin, "false");
 }
 
 TEST_F(KomutIsleyici, OtherNamesAreNotHandledAndLeftUnanswered) {

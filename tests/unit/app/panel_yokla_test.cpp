@@ -94,13 +94,14 @@ TEST(PanelYokla, UnreachableCases) {
     EXPECT_FALSE(tcp_ulasilabilir(durum.konak, durum.port, 6s)) << durum.konak;
 }
 
-TEST(PanelYokla, AnAddressThatSwallowsTheConnectionIsGivenUpAfterItsTimeOut) {
+TEST(PanelYokla, AnAddressThatSwallowsTheConnectionIsGivenUpAfterTheApplicationsTimeOut) {
   Dinleyici d;
   d.kuyrugu_doldur();
   const auto basla = std::chrono::steady_clock::now();
-  EXPECT_FALSE(tcp_ulasilabilir("127.0.0.1", d.port(), 6s));
+  EXPECT_FALSE(tcp_ulasilabilir("127.0.0.1", d.port()));
   const auto sure = std::chrono::steady_clock::now() - basla;
-  // The attempt waits out its 6 s, and not much longer (not the kernel's own connect time-out).
+  // The application's own bound: the attempt waits out 6 s, and not much longer (not the
+  // kernel's own connect time-out).
   EXPECT_GE(sure, 5900ms);
   EXPECT_LE(sure, 6500ms);
 }

@@ -286,11 +286,13 @@ TEST(CommandGate, MalformedRequestsRunNothing) {
 }
 
 // The scheme handler asks the headers first and reads the body only when they leave it open.
-TEST(CommandGate, HeadersAreJudgedBeforeTheBodyAndBodiesAreCapped) {
+// Headers and bodies over their caps are refused whatever the key.
+TEST(CommandGate, HeadersAreJudgedBeforeTheBodyAndHeadersAndBodiesAreCapped) {
   const CommandGate gate(settings(), app_authority());
   const IpcRequest good{
       "POST", "ipc://localhost/panel_adresi", kStartPage, kKey, "application/json", "", "main", "main"};
   const std::string too_large = "rejected IPC request body is larger than 1 MiB";
+  const std::string headers_too_large = "rejected IPC request headers are larger than 64 KiB";
   const std::string at_cap = "{\"x\":\"" + std::string(kMaxIpcBodySize - 8, 'a') + "\"}";
   ASSERT_EQ(at_cap.size(), kMaxIpcBodySize);
   const std::string over_cap = at_cap + " ";
@@ -302,6 +304,7 @@ TEST(CommandGate, HeadersAreJudgedBeforeTheBodyAndBodiesAreCapped) {
     std::string body;
     const char *headers; // what the headers alone give
     std::string answer;  // the whole decision with the body
+    std::size_t headers_size = 300;
   };
   const std::vector<Case> cases = {
       {"key, small body", kKey, std::nullopt, "{}", "open", "resolved \"https://panel.kovrem.test/\""},
@@ -317,11 +320,19 @@ TEST(CommandGate, HeadersAreJudgedBeforeTheBodyAndBodiesAreCapped) {
       {"no key, declared over the cap", std::nullopt, "314572800", "{}", "refused", too_large},
       {"no key", std::nullopt, std::nullopt, over_cap, "refused",
        "rejected IPC request has no Shell-Invoke-Key header"},
+      {"key, headers at the cap", kKey, std::nullopt, "{}", "open", "resolved \"https://panel.kovrem.test/\"",
+       kMaxIpcHeadersSize},
+      {"key, headers over the cap", kKey, std::nullopt, "{}", "refused", headers_too_large,
+       kMaxIpcHeadersSize + 1},
+      {"other key, headers over the cap", "x", std::nullopt, "{}", "refused", headers_too_large, 8 << 20},
+      {"no key, headers over the cap", std::nullopt, std::nullopt, "{}", "refused", headers_too_large,
+       8 << 20},
   };
   for (const Case &c : cases) {
     IpcRequest request = good;
     request.invoke_key = c.key;
     request.content_length = c.length;
+    request.headers_size = c.headers_size;
     const std::optional<GateDecision> early = gate.judge_headers(request);
     const char *headers = !early                                          ? "open"
                           : std::holds_alternative<gate::Dropped>(*early) ? "dropped"

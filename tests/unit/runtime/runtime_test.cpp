@@ -39,18 +39,21 @@ TEST(Runtime, BlockingWorkOwnsItsCapturesAndReturnsTheValue) {
   EXPECT_NE(blocking_thread, resumed_thread);
 }
 
-TEST(Runtime, BlockingWorkThatThrowsRethrowsInTheTask) {
+TEST(Runtime, WorkThatThrowsRethrowsInTheTask) {
   Runtime rt;
-  std::string caught;
-  run_task(rt, [&]() -> asio::awaitable<void> {
-    std::function<int()> work = []() -> int { throw std::runtime_error("probe failed"); };
-    try {
-      co_await rt.blocking(std::move(work));
-    } catch (const std::runtime_error &e) {
-      caught = e.what();
-    }
-  });
-  EXPECT_EQ(caught, "probe failed");
+  using Way = asio::awaitable<int> (Runtime::*)(std::function<int()>);
+  for (Way way : {&Runtime::blocking<int>, &Runtime::on_own_thread<int>}) {
+    std::string caught;
+    run_task(rt, [&]() -> asio::awaitable<void> {
+      std::function<int()> work = []() -> int { throw std::runtime_error("probe failed"); };
+      try {
+        co_await (rt.*way)(std::move(work));
+      } catch (const std::runtime_error &e) {
+        caught = e.what();
+      }
+    });
+    EXPECT_EQ(caught, "probe failed");
+  }
 }
 
 TEST(Runtime, CallbackFromAnotherThreadResumesTheTask) {
@@ -65,6 +68,34 @@ TEST(Runtime, CallbackFromAnotherThreadResumesTheTask) {
   });
   other.join();
   EXPECT_EQ(answer, "yes");
+}
+
+TEST(Runtime, OwnThreadWorkNeverWaitsBehindAFullBlockingPool) {
+  Runtime rt(1, 2);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  // Both blocking threads hang, as probes towards a host that swallows connections do.
+  for (int i = 0; i < 2; ++i)
+    rt.spawn([](Runtime &rt, std::shared_future<void> released) -> asio::awaitable<void> {
+      std::function<int()> hang = [released] {
+        released.wait();
+        return 0;
+      };
+      co_await rt.blocking(std::move(hang));
+    }(rt, released));
+  int result = 0;
+  std::thread::id own_thread, resumed_thread;
+  run_task(rt, [&]() -> asio::awaitable<void> {
+    std::function<int()> work = [&own_thread] {
+      own_thread = std::this_thread::get_id();
+      return 7;
+    };
+    result = co_await rt.on_own_thread(std::move(work));
+    resumed_thread = std::this_thread::get_id();
+  });
+  release.set_value();
+  EXPECT_EQ(result, 7);
+  EXPECT_NE(own_thread, resumed_thread);
 }
 
 TEST(Runtime, SleepWaits) {
