@@ -160,6 +160,7 @@ def test_the_user_leaves_whatever_dialog_the_page_keeps_open(panel, start_app, h
 
     assert app.wait_exit(timeout=15) == 0
     assert "main" in json.loads(state_file(home).read_text())
+    assert "CRITICAL" not in app.log()
 
 
 # --- a crashed web process ---
