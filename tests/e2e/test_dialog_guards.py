@@ -91,7 +91,10 @@ def test_a_frame_print_and_the_panel_print_share_one_dialog(panel, start_app):
     panel.route("/", page("""
       window.print();
       setTimeout(function () { document.getElementById('f').contentWindow.print(); }, 20);
-      gate('after').then(function () { __report({alive: true}); });""", frame=True))
+      gate('after').then(function () {
+        __report({alive: true});
+        return gate('again');
+      }).then(function () { document.getElementById('f').contentWindow.print(); });""", frame=True))
     app = start_app()
     app.wait_log(PANEL_LOADED, timeout=30)
     dialog = x11.wait_window("Print", app.pid)
@@ -103,6 +106,10 @@ def test_a_frame_print_and_the_panel_print_share_one_dialog(panel, start_app):
     # The page still answers: its web process lives on.
     panel.route("/go/after", "go")
     assert panel.wait_report()["alive"] is True
+    # The cancelled dialog no longer counts as open: the next print gets its dialog.
+    panel.route("/go/again", "go")
+    x11.wait_window("Print", app.pid).key("Escape")
+    wait_until(lambda: windows_titled(app, "Print") == [], 10, "the print dialog to close")
     assert "web process terminated" not in app.log()
 
 
