@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <vector>
 
+#include "leaving.h"
 #include "shell/log.h"
 
 namespace shell {
@@ -78,6 +79,11 @@ public:
   long run_modal() override {
     // It belongs to the main window: centred on it, under its title, without a taskbar entry of its own.
     GtkWindow *parent = main_window();
+    // The user is closing the window or quitting: a panel the page opens now is not shown.
+    if (gtk::is_leaving(parent)) {
+      log::target("shell")->info("alert not shown, the window is closing: \"{}\"", message_);
+      return kClosed;
+    }
     const char *title = parent ? gtk_window_get_title(parent) : nullptr;
     gtk_window_set_transient_for(GTK_WINDOW(dialog_), parent);
     gtk_window_set_position(GTK_WINDOW(dialog_), parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);

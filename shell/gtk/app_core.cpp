@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "leaving.h"
 #include "menu_bar.h"
 #include "relaunch_after_exit.h"
 #include "web_window.h"
@@ -80,6 +81,9 @@ void AppCore::request_exit(int status) {
   App app = handle();
   for (const auto &c : components)
     c->exit(app);
+  // A dialog's own loop would keep the event loop from ending.
+  for (const auto &[label, window] : windows)
+    gtk::end_dialogs(window->gtk_window());
   gtk_main_quit();
 }
 

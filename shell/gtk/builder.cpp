@@ -7,6 +7,7 @@
 #include "app_core.h"
 #include "builtin_components.h"
 #include "display_backend.h"
+#include "leaving.h"
 #include "menu_bar.h"
 #include "schemes.h"
 #include "shell/invoke_key.h"
@@ -108,6 +109,7 @@ Result<std::unique_ptr<Application>> Builder::build(Context context) && {
   auto core = std::make_shared<detail::AppCore>(std::move(context), std::move(parts_->settings),
                                                 std::move(parts_->commands), std::move(parts_->listeners),
                                                 std::move(*invoke_key));
+  gtk::install_leave_guard(core);
   std::error_code ec;
   core->executable = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (auto r = gtk::install_schemes(core); !r)

@@ -15,14 +15,16 @@ namespace {
 
 class OpenerComponent final : public Component {
 public:
-  explicit OpenerComponent(opener::OpenerSettings settings) : settings_(std::move(settings)) {}
+  explicit OpenerComponent(opener::OpenerSettings settings)
+      : settings_(std::move(settings)), running_(settings_.max_running_handlers) {}
   std::string name() const override { return "opener"; }
-  void open(const std::string &target, std::function<void(Result<void>)> done) const {
-    opener::open_with_default_handler(target, std::move(done), settings_.program);
+  void open(const std::string &target, std::function<void(Result<void>)> done) {
+    running_.open(target, std::move(done), settings_.program);
   }
 
 private:
   opener::OpenerSettings settings_;
+  opener::RunningHandlers running_;
 };
 
 class WindowStateAdapter final : public Component {

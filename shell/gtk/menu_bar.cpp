@@ -159,6 +159,23 @@ bool parse_accelerator(const std::string &text, guint *key, GdkModifierType *mod
   return true;
 }
 
+std::vector<GtkAccelKey> leave_accelerators(const Menu &menu) {
+  std::vector<GtkAccelKey> keys;
+  for (const auto &sub : menu.submenus)
+    for (const auto &item : sub.items) {
+      if (item.kind != MenuItem::Kind::predefined ||
+          (item.predefined != PredefinedItem::quit && item.predefined != PredefinedItem::close_window))
+        continue;
+      const Standard s = standard_accelerator(item.predefined);
+      GtkAccelKey key{};
+      if (s.accel && s.bound)
+        gtk_accelerator_parse(s.accel, &key.accel_key, &key.accel_mods);
+      if (key.accel_key)
+        keys.push_back(key);
+    }
+  return keys;
+}
+
 GtkWidget *build_menu_bar(const std::shared_ptr<detail::AppCore> &app, const Menu &menu, GtkWindow *window) {
   // Every accelerator is read before anything is built, so a failure leaves the window untouched.
   for (const auto &sub : menu.submenus)

@@ -2,6 +2,7 @@
 // GtkMenuBar from a shell::Menu.
 
 #include <memory>
+#include <vector>
 
 #include <gtk/gtk.h>
 
@@ -18,6 +19,9 @@ GtkWidget *build_menu_bar(const std::shared_ptr<detail::AppCore> &app, const Men
 
 // The shell's default menu, used until the application installs its own.
 Menu default_menu(const std::string &app_name);
+
+// The keys of the menu's items that leave a window (quit, close window), as the menu bar binds them.
+std::vector<GtkAccelKey> leave_accelerators(const Menu &menu);
 
 // "CmdOrCtrl+R" → GTK accelerator key and modifiers. False when it cannot be read.
 bool parse_accelerator(const std::string &text, guint *key, GdkModifierType *mods);

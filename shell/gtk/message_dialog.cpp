@@ -18,6 +18,12 @@ void show_message_dialog(const DialogOptions &options, std::function<void(Dialog
   // A message dialog hides from the taskbar; without a parent this one needs an entry of its own,
   // or a window manager that keeps it behind the main window leaves no way to find it.
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(dialog), FALSE);
+  // A window group of its own: the grab of a modal dialog in the default group (a JavaScript
+  // panel, a print dialog) would otherwise send this dialog's keys to that one and swallow its
+  // clicks. The window keeps the group alive.
+  GtkWindowGroup *group = gtk_window_group_new();
+  gtk_window_group_add_window(group, GTK_WINDOW(dialog));
+  g_object_unref(group);
   std::vector<std::string> buttons = options.buttons;
   if (buttons.empty())
     buttons.push_back("OK");

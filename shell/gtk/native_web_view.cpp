@@ -88,7 +88,10 @@ gboolean on_print(WebKitWebView *view, WebKitPrintOperation *op, gpointer data) 
   if (print_dialog_busy(view))
     return TRUE;
   // FALSE lets WebKit show the dialog of the frame that asked; TRUE drops the request.
-  return static_cast<NativeWebView *>(data)->print_frame(op) ? FALSE : TRUE;
+  if (!static_cast<NativeWebView *>(data)->print_frame(op))
+    return TRUE;
+  hold_dialog_for_frame(view, op);
+  return FALSE;
 }
 
 } // namespace

@@ -69,6 +69,9 @@ std::unique_ptr<PrintOperation> make_frame_print_operation(WebKitPrintOperation 
 // True, with a warn record, when a print dialog of the view is open (or about to open): a new
 // print request is then dropped.
 bool print_dialog_busy(WebKitWebView *view);
+// Counts WebKit's dialog for a frame's print request, run once the request returns, as the view's
+// open print dialog until WebKit drops the operation (cancelled, or printed).
+void hold_dialog_for_frame(WebKitWebView *view, WebKitPrintOperation *op);
 // The shell's own print of the whole page: the shared settings with all four margins 0, the
 // dialog attached to the window; returns at once.
 Result<void> print_page(WebKitWebView *view, GtkWindow *window);

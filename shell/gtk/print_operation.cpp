@@ -2,6 +2,7 @@
 
 #include "shell/print.h"
 
+#include "leaving.h"
 #include "native_web_view.h"
 #include "shell/log.h"
 
@@ -68,6 +69,11 @@ void release_dialog(WebKitWebView *view) {
   g_object_set_data(G_OBJECT(view), kDialogOpenKey, nullptr);
 }
 
+bool window_leaving(WebKitWebView *view) {
+  GtkWidget *top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  return GTK_IS_WINDOW(top) && is_leaving(GTK_WINDOW(top));
+}
+
 // Runs the dialog of a whole-view operation and keeps the user's choices. The dialog's own modal
 // loop goes on dispatching the main context: the window repaints and its handlers run meanwhile.
 bool run_dialog(WebKitPrintOperation *op, GtkWindow *parent, GtkPrintInfo &info) {
@@ -116,8 +122,8 @@ public:
     g_idle_add(
         [](gpointer data) -> gboolean {
           auto *p = static_cast<Pending *>(data);
-          // The window may have closed in the meantime.
-          if (gtk_widget_get_toplevel(GTK_WIDGET(p->view)) == GTK_WIDGET(p->parent))
+          // The window may have closed, or be closing, in the meantime.
+          if (gtk_widget_get_toplevel(GTK_WIDGET(p->view)) == GTK_WIDGET(p->parent) && !is_leaving(p->parent))
             run_dialog(p->op, p->parent, *p->info);
           release_dialog(p->view);
           g_object_unref(p->op);
@@ -195,10 +201,28 @@ GtkPrintInfo &shared_info() {
 } // namespace
 
 bool print_dialog_busy(WebKitWebView *view) {
+  if (window_leaving(view)) {
+    log::target("shell")->info("the window is closing; the print request is dropped");
+    return true;
+  }
   if (!g_object_get_data(G_OBJECT(view), kDialogOpenKey))
     return false;
   log::target("shell")->warn("print dialog already open; the request is dropped");
   return true;
+}
+
+void hold_dialog_for_frame(WebKitWebView *view, WebKitPrintOperation *op) {
+  if (!claim_dialog(view))
+    return;
+  // WebKit drops its operation when the dialog was cancelled, or once the print has finished.
+  g_object_weak_ref(
+      G_OBJECT(op),
+      [](gpointer data, GObject *) {
+        auto *held = static_cast<WebKitWebView *>(data);
+        release_dialog(held);
+        g_object_unref(held);
+      },
+      g_object_ref(view));
 }
 
 std::unique_ptr<PrintOperation> make_print_operation(WebKitWebView *view, PrintInfo &info) {

@@ -7,6 +7,7 @@
 #include "native_web_view.h"
 #include "shell/log.h"
 #include "shell/paths.h"
+#include "web_process_recovery.h"
 
 namespace shell::gtk {
 
@@ -122,6 +123,8 @@ Result<void> WebWindow::build(WebKitWebContext *context, const std::string &brid
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
+
+  recover_web_process(*this, start_url);
 
   webkit_web_view_load_uri(view_, start_url.c_str());
   return {};

@@ -49,6 +49,11 @@ shell::Result<void> kurulum(shell::App &uygulama) {
     return indirme_olayi(pencere, olay, indirme_hedefleri);
   };
   ayarlar.on_title_changed = baslik_degisti;
+  // A crashed page comes back the way the user's reload brings it.
+  ayarlar.on_web_process_crashed = [](shell::Window &pencere) {
+    shell::App uygulama = pencere.app();
+    yeniden_yukle(uygulama);
+  };
   auto pencere = uygulama.create_window(std::move(ayarlar));
   if (!pencere)
     return pencere.error();

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "shell/log.h"
 #include "shell/opener.h"
 #include "shell/spawn.h"
 
@@ -42,6 +43,28 @@ void open_with_default_handler(const std::string &target, std::function<void(Res
   g_child_watch_add_full(G_PRIORITY_DEFAULT, *pid, program_ended,
                          new Started{program, target, std::move(done)},
                          [](gpointer data) { delete static_cast<Started *>(data); });
+}
+
+void RunningHandlers::open(const std::string &target, std::function<void(Result<void>)> done,
+                           const std::string &program) {
+  std::size_t running = count_->load();
+  do {
+    if (running >= limit_) {
+      log::target("shell")->warn("{} outside handlers are still running; `{}` is refused until one ends",
+                                 running, target);
+      if (done)
+        done(make_error(std::to_string(running) + " handlers are still running"));
+      return;
+    }
+  } while (!count_->compare_exchange_weak(running, running + 1));
+  open_with_default_handler(
+      target,
+      [count = count_, done = std::move(done)](Result<void> outcome) {
+        --*count;
+        if (done)
+          done(std::move(outcome));
+      },
+      program);
 }
 
 } // namespace shell::opener

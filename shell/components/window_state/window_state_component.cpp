@@ -5,6 +5,7 @@
 
 #include "shell/components/window_state/window_restore.h"
 #include "shell/components/window_state/window_snapshot.h"
+#include "shell/log.h"
 #include "shell/window_state/state_file.h"
 
 namespace shell::window_state {
@@ -113,7 +114,9 @@ void WindowStateComponent::on_close_requested(WindowGeometry &window) {
 
 void WindowStateComponent::on_exit(OpenWindows open_windows,
                                    const std::optional<std::filesystem::path> &config_folder) {
-  (void)save(open_windows, config_folder, settings_.flags);
+  // Nobody waits for the answer at exit: a failure (a full disk, no descriptor left) is logged.
+  if (auto saved = save(open_windows, config_folder, settings_.flags); !saved)
+    log::target("shell")->warn("window state not written: {}", saved.error().text);
 }
 
 Result<void> WindowStateComponent::save(OpenWindows open_windows,

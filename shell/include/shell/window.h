@@ -60,6 +60,9 @@ struct WindowOptions {
   std::function<bool(Window &, DownloadEvent &)> on_download;
   // The document title changed. The window's own title never follows the page.
   std::function<void(Window &, const std::string &title)> on_title_changed;
+  // The page's web process ended unasked (a crash, its memory limit); the shell has logged why.
+  // Unset, the window loads its start address again.
+  std::function<void(Window &)> on_web_process_crashed;
 };
 
 class Window {

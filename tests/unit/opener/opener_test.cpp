@@ -130,5 +130,48 @@ TEST_F(FakeHandler, TheHandlerGetsOnlyTheStandardDescriptorsAndNoBlockedSignals)
   EXPECT_EQ(read("blocked"), "SigBlk:\t0000000000000000\n");
 }
 
+// Handlers that never end are bounded: past the limit a target is refused at once, without a new
+// process, until one of the running handlers has ended.
+TEST_F(FakeHandler, PastTheLimitOfRunningHandlersATargetIsRefusedUntilOneEnds) {
+  RunningHandlers running(2);
+  std::optional<Result<void>> first, second;
+  running.open(
+      "https://example.com/1", [&](Result<void> r) { first = std::move(r); }, program);
+  running.open(
+      "https://example.com/2", [&](Result<void> r) { second = std::move(r); }, program);
+  EXPECT_EQ(running.running(), 2u);
+
+  running.open("https://example.com/3", record(), program);
+  ASSERT_TRUE(outcome);
+  ASSERT_FALSE(*outcome);
+  EXPECT_EQ(outcome->error().text, "2 handlers are still running");
+  EXPECT_EQ(running.running(), 2u);
+
+  release();
+  const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+  while ((!first || !second) && g_get_monotonic_time() < deadline)
+    g_main_context_iteration(nullptr, FALSE);
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(*first && *second);
+  EXPECT_EQ(running.running(), 0u);
+
+  // Room again: the next target is handed to the handler.
+  outcome.reset();
+  running.open("https://example.com/4", record(), program);
+  wait_for_outcome();
+  ASSERT_TRUE(outcome);
+  EXPECT_TRUE(*outcome);
+  EXPECT_EQ(read("argument"), "https://example.com/4");
+}
+
+// A program that cannot be started does not count against the limit.
+TEST_F(FakeHandler, AHandlerThatCannotStartLeavesNoCount) {
+  RunningHandlers running(1);
+  running.open("https://example.com/", record(), (folder / "missing").string());
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(*outcome);
+  EXPECT_EQ(running.running(), 0u);
+}
+
 } // namespace
 } // namespace shell::opener
