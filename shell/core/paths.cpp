@@ -99,8 +99,8 @@ std::string fitted_download_name(std::string_view before_mark, std::string_view 
     ++first_character;
   shorten(0, first_character);
   shorten(1, 0);
-  shorten(0, 0);
   shorten(2, 0);
+  shorten(0, 0);
   return name.substr(0, mark_at) + std::string(mark) + name.substr(mark_at);
 }
 

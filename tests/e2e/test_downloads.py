@@ -140,6 +140,10 @@ def test_unusable_long_and_linked_names_still_give_a_file_in_downloads(started, 
     panel.route("/cok-uzun", handler=attachment(beyond, [b"3"]))
     download(link_click("/cok-uzun"), f"İndirildi: {'b' * 240}.pdf{SAVED}")
     assert (downloads / f"{'a' * 236} (1).pdf").read_bytes() == b"2"
+    # An extension too long for any stem gives way itself: the name stays visible.
+    panel.route("/uzun-uzanti", handler=attachment("e." + "x" * 260, [b"4", b"5"]))
+    download(link_click("/uzun-uzanti"), f"İndirildi: e.{'x' * 242}{SAVED}")
+    download(link_click("/uzun-uzanti"), f"İndirildi: e (1).{'x' * 238}{SAVED}")
 
     # A dangling link of the user's holds its name: neither followed nor removed.
     (downloads / "bag.txt").symlink_to(home / "nowhere")

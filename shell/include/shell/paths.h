@@ -41,7 +41,7 @@ std::string safe_download_name(std::string_view suggested);
 // before_mark + mark + after_mark, shortened to kMaxDownloadNameBytes on UTF-8 character boundaries.
 // Of the name without the mark, what is cut, from the end of each part, in this order: the stem
 // (before the first dot) down to one character, the middle (first dot up to the last dot), the
-// rest of the stem, and only then the extension (from the last dot). The mark stays whole.
+// extension (from the last dot), and only then the stem's first character. The mark stays whole.
 std::string fitted_download_name(std::string_view before_mark, std::string_view mark,
                                  std::string_view after_mark);
 

@@ -215,6 +215,8 @@ TEST_F(GeciciKlasor, LongNamesAreShortenedToFitWithTheirNumberKeepingTheExtensio
       // extension alone too long is cut last.
       {"a." + std::string(300, 'm') + ".pdf", false, "a." + std::string(238, 'm') + ".pdf"},
       {"." + std::string(300, 'e'), false, "." + std::string(243, 'e')},
+      // An extension too long for any stem is cut so the name keeps its first character.
+      {"e." + std::string(260, 'x'), false, "e." + std::string(242, 'x')},
   };
   for (const auto &d : durumlar) {
     yalniz(d.alinmis ? std::vector<std::string>{d.onerilen} : std::vector<std::string>{});
