@@ -99,15 +99,40 @@ std::string fitted_download_name(std::string_view before_mark, std::string_view 
     ++first_character;
   shorten(0, first_character);
   shorten(1, 0);
-  shorten(0, 0);
   shorten(2, 0);
+  shorten(0, 0);
   return name.substr(0, mark_at) + std::string(mark) + name.substr(mark_at);
 }
 
 bool download_name_taken(const std::filesystem::path &path) {
-  std::error_code ec;
-  auto status = std::filesystem::symlink_status(path, ec);
-  return !ec && status.type() != std::filesystem::file_type::not_found;
+  auto exists = [](const std::filesystem::path &p) {
+    std::error_code ec;
+    auto status = std::filesystem::symlink_status(p, ec);
+    return !ec && status.type() != std::filesystem::file_type::not_found;
+  };
+  return exists(path) || exists(path.native() + std::string(kPartialDownloadSuffix));
+}
+
+bool DownloadNamesInFlight::given(const std::string &path) const {
+  return given_.contains(path);
+}
+
+bool DownloadNamesInFlight::taken(const std::filesystem::path &path) const {
+  // A download in flight writes its name and its partial file; so does one given this path.
+  const std::string &name = path.native();
+  const std::string_view suffix = kPartialDownloadSuffix;
+  return given(name) || given(name + std::string(suffix)) ||
+         (name.ends_with(suffix) && given(name.substr(0, name.size() - suffix.size()))) ||
+         download_name_taken(path);
+}
+
+void DownloadNamesInFlight::give(const std::filesystem::path &path) {
+  given_.insert(path.native());
+}
+
+void DownloadNamesInFlight::give_back(const std::filesystem::path &path) {
+  if (auto it = given_.find(path.native()); it != given_.end())
+    given_.erase(it);
 }
 
 bool is_download_destination(const std::filesystem::path &folder, const std::filesystem::path &path) {
@@ -123,7 +148,8 @@ void remove_unfinished_download(const std::filesystem::path &path) {
     std::filesystem::remove(path, ec);
 }
 
-std::filesystem::path proposed_download_destination(const std::string &suggested_name) {
+std::filesystem::path proposed_download_destination(const std::string &suggested_name,
+                                                    const DownloadNameTaken &taken) {
   std::filesystem::path folder;
   if (auto downloads = downloads_folder()) {
     folder = *downloads;
@@ -136,17 +162,18 @@ std::filesystem::path proposed_download_destination(const std::string &suggested
     if (!ec)
       folder = cwd;
   }
-  return first_free_download_name(folder, suggested_name);
+  return first_free_download_name(folder, suggested_name, taken);
 }
 
-std::filesystem::path first_free_download_name(const std::filesystem::path &folder, const std::string &name) {
+std::filesystem::path first_free_download_name(const std::filesystem::path &folder, const std::string &name,
+                                               const DownloadNameTaken &taken) {
   const std::string safe = safe_download_name(name);
   // Taken names get a number at their first dot: "a.tar.gz" -> "a (1).tar.gz".
   const auto dot = safe.find('.');
   const std::string stem = safe.substr(0, dot);
   const std::string ending = dot == std::string::npos ? std::string() : safe.substr(dot);
   std::filesystem::path candidate = folder / fitted_download_name(stem, "", ending);
-  for (unsigned long long n = 1; download_name_taken(candidate); ++n)
+  for (unsigned long long n = 1; taken(candidate); ++n)
     candidate = folder / fitted_download_name(stem, " (" + std::to_string(n) + ")", ending);
   return candidate;
 }

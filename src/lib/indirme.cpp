@@ -15,11 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A path exists when its own metadata can be read: a dangling link is taken too.
-bool var_mi(const fs::path &yol) {
-  return shell::download_name_taken(yol);
-}
-
 // Decodes UTF-8, replacing each maximal invalid subpart by U+FFFD; `gecerli` tells whether none was.
 std::string utf8_onarilmis(std::string_view metin, bool *gecerli = nullptr) {
   std::string sonuc;
@@ -111,7 +106,7 @@ std::optional<fs::path> IndirmeHedefleri::al(const std::string &adres) {
 bool indirme_olayi(shell::Window &pencere, shell::DownloadEvent &olay,
                    const std::shared_ptr<IndirmeHedefleri> &indirme_hedefleri) {
   if (olay.kind == shell::DownloadEvent::Kind::requested) {
-    indirme_yolu(olay.destination);
+    indirme_yolu(olay.destination, olay.name_taken ? olay.name_taken : shell::download_name_taken);
     indirme_hedefleri->kaydet(olay.url, olay.destination);
     return true;
   }
@@ -121,7 +116,7 @@ bool indirme_olayi(shell::Window &pencere, shell::DownloadEvent &olay,
   return true;
 }
 
-void indirme_yolu(fs::path &hedef) {
+void indirme_yolu(fs::path &hedef, const shell::DownloadNameTaken &var_mi) {
   // 1. Folder and name.
   if (!hedef.has_parent_path() || !hedef.has_filename())
     return;

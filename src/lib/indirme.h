@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/paths.h"
 #include "shell/window.h"
 
 namespace kovrem {
@@ -49,7 +50,9 @@ bool indirme_olayi(shell::Window &pencere, shell::DownloadEvent &olay,
                    const std::shared_ptr<IndirmeHedefleri> &indirme_hedefleri);
 
 // Renumbers a name that was numbered at its first dot so the number stands before its last dot.
-void indirme_yolu(std::filesystem::path &hedef);
+// A name exists when var_mi calls it taken.
+void indirme_yolu(std::filesystem::path &hedef,
+                  const shell::DownloadNameTaken &var_mi = shell::download_name_taken);
 
 // The script that shows the notice of a finished download in the page.
 std::string indirme_bildirim_betigi(const std::optional<std::filesystem::path> &yol, bool basarili);

@@ -3,10 +3,12 @@ server suggests, a taken name gets the next free number (before the last dot), n
 overwritten, what the web view cannot show is downloaded too, and the page hears of each end through __kovremBildir (here a spy that the test page
 defines after the page script, which reports to the test panel). A download that fails leaves no file
 behind, compressed answers are judged by what arrived, and hostile or unusable names still give a
-file inside Downloads."""
+file inside Downloads. Downloads at once never share a name, and nothing is written through what
+holds the name of the web view's partial file."""
 
 import gzip
 import os
+import threading
 
 import pytest
 
@@ -30,6 +32,10 @@ def attachment(name, bodies, content_type="application/octet-stream", headers=No
                                             "Content-Disposition": f'attachment; filename="{name}"',
                                             **(headers or {})}, version)
     return handler
+
+
+def notices(panel):
+    return [r for r in panel.reports if isinstance(r, dict) and "bildirim" in r]
 
 
 class Notices:
@@ -134,6 +140,10 @@ def test_unusable_long_and_linked_names_still_give_a_file_in_downloads(started, 
     panel.route("/cok-uzun", handler=attachment(beyond, [b"3"]))
     download(link_click("/cok-uzun"), f"İndirildi: {'b' * 240}.pdf{SAVED}")
     assert (downloads / f"{'a' * 236} (1).pdf").read_bytes() == b"2"
+    # An extension too long for any stem gives way itself: the name stays visible.
+    panel.route("/uzun-uzanti", handler=attachment("e." + "x" * 260, [b"4", b"5"]))
+    download(link_click("/uzun-uzanti"), f"İndirildi: e.{'x' * 242}{SAVED}")
+    download(link_click("/uzun-uzanti"), f"İndirildi: e (1).{'x' * 238}{SAVED}")
 
     # A dangling link of the user's holds its name: neither followed nor removed.
     (downloads / "bag.txt").symlink_to(home / "nowhere")
@@ -141,3 +151,61 @@ def test_unusable_long_and_linked_names_still_give_a_file_in_downloads(started, 
     download(link_click("/bag"), f"İndirildi: bag (1).txt{SAVED}")
     assert (downloads / "bag.txt").is_symlink() and not (home / "nowhere").exists()
     assert (downloads / "bag (1).txt").read_bytes() == b"veri"
+
+
+def test_downloads_at_once_of_one_name_get_names_of_their_own(started, panel):
+    app, page, downloads = started
+    # Four invoices printed at once: four frames, each address answering with the same name. The
+    # answers begin together and stay in flight together, sent in pieces.
+    count, piece = 4, 128 * 1024
+    bodies = {f"/fatura-{i}": os.urandom(4 * piece) for i in range(count)}
+    answering, in_flight = threading.Barrier(count, timeout=10), threading.Barrier(count, timeout=10)
+
+    def invoice(request):
+        body = bodies[request.route]
+        answering.wait()
+
+        def pieces():
+            yield body[:piece]
+            in_flight.wait()
+            for at in range(piece, len(body), piece):
+                yield body[at:at + piece]
+        return Response(200, pieces(), {"Content-Type": "application/pdf", "Content-Length": str(len(body)),
+                                        "Content-Disposition": 'attachment; filename="fatura.pdf"'})
+    for path in bodies:
+        panel.route(path, handler=invoice)
+    page.run("for (const p of %r) { const f = document.createElement('iframe'); f.src = p; "
+             "document.body.appendChild(f); }" % list(bodies))
+
+    panel.wait_report(lambda r: len(notices(panel)) >= count, timeout=30)
+    names = ["fatura.pdf"] + [f"fatura ({i}).pdf" for i in range(1, count)]
+    found = sorted(p.name for p in downloads.iterdir())
+    assert sorted(n["bildirim"] for n in notices(panel)) == sorted(f"İndirildi: {n}{SAVED}" for n in names), found
+    assert all(n["basarili"] for n in notices(panel))
+    assert found == sorted(names)
+    assert sorted((downloads / n).read_bytes() for n in names) == sorted(bodies.values())
+
+
+@pytest.mark.parametrize("planted", ["link-outside", "link-dangling", "folder"])
+def test_nothing_is_written_through_what_holds_the_partial_files_name(started, panel, home, planted):
+    app, page, downloads = started
+    download = Notices(panel, page).download
+    # The web view writes "<name>.wkdownload" first, then renames it to the name. What already
+    # holds that partial name is left alone, and the download takes the next name.
+    downloads.mkdir()
+    outside, nowhere = home / "outside.txt", home / "nothing-here"
+    outside.write_bytes(b"kendi")
+    partial = downloads / "rapor.pdf.wkdownload"
+    if planted == "folder":
+        partial.mkdir()
+    else:
+        partial.symlink_to(outside if planted == "link-outside" else nowhere)
+
+    panel.route("/rapor", handler=attachment("rapor.pdf", [b"veri" * 1000]))
+    download(link_click("/rapor"), f"İndirildi: rapor (1).pdf{SAVED}")
+    saved = downloads / "rapor (1).pdf"
+    assert saved.is_file() and not saved.is_symlink() and saved.read_bytes() == b"veri" * 1000
+    assert outside.read_bytes() == b"kendi" and not os.path.lexists(nowhere)
+    assert sorted(p.name for p in downloads.iterdir()) == ["rapor (1).pdf", "rapor.pdf.wkdownload"]
+    assert partial.is_dir() if planted == "folder" else os.readlink(partial) == str(
+        outside if planted == "link-outside" else nowhere)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/paths.h"
 #include "shell/result.h"
 
 namespace shell {
@@ -28,6 +29,9 @@ struct DownloadEvent {
   std::string url;
   // requested: the proposed destination; the handler may change it.
   std::filesystem::path destination;
+  // requested: whether a name is taken, on disk or by another download not yet ended. A handler
+  // that renames the destination takes a name this calls free.
+  DownloadNameTaken name_taken = download_name_taken;
   // finished: where the file was written, when known, and whether it succeeded.
   std::optional<std::filesystem::path> path;
   bool success = false;

@@ -51,6 +51,8 @@ class Request:
 @dataclass
 class Response:
     status: int = 200
+    # bytes, text or a Path; or an iterable of pieces, each written and sent as it comes (a generator
+    # may wait between them), with no Content-Length unless one is given
     body: bytes = b""
     headers: dict = field(default_factory=dict)
     version: str = "HTTP/1.0"  # of the status line; the connection is closed after the answer either way
@@ -236,19 +238,21 @@ class _Handler(BaseHTTPRequestHandler):
         self._answer(answer)
 
     def _answer(self, answer):
-        body = _as_bytes(answer.body)
+        pieces = None if isinstance(answer.body, (bytes, bytearray, memoryview, str, Path)) else answer.body
+        body = b"" if pieces is not None else _as_bytes(answer.body)
         self.protocol_version = answer.version
         self.close_connection = True
         self.send_response(answer.status)
         names = {k.lower() for k in answer.headers}
         for name, value in answer.headers.items():
             self.send_header(name, value)
-        if "content-length" not in names:
+        if "content-length" not in names and pieces is None:
             self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         if self.command != "HEAD":
             try:
-                self.wfile.write(body)
+                for piece in [body] if pieces is None else pieces:
+                    self.wfile.write(_as_bytes(piece))
             except (BrokenPipeError, ConnectionResetError, socket.timeout):
                 pass
 

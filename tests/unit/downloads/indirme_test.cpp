@@ -215,6 +215,8 @@ TEST_F(GeciciKlasor, LongNamesAreShortenedToFitWithTheirNumberKeepingTheExtensio
       // extension alone too long is cut last.
       {"a." + std::string(300, 'm') + ".pdf", false, "a." + std::string(238, 'm') + ".pdf"},
       {"." + std::string(300, 'e'), false, "." + std::string(243, 'e')},
+      // An extension too long for any stem is cut so the name keeps its first character.
+      {"e." + std::string(260, 'x'), false, "e." + std::string(242, 'x')},
   };
   for (const auto &d : durumlar) {
     yalniz(d.alinmis ? std::vector<std::string>{d.onerilen} : std::vector<std::string>{});
@@ -244,6 +246,55 @@ TEST_F(GeciciKlasor, ADanglingLinkHoldsItsNameAndIsNeverRemoved) {
   EXPECT_FALSE(shell::download_name_taken(klasor / "yarim.zip"));
   EXPECT_TRUE(fs::is_symlink(klasor / "bag.txt"));
   EXPECT_TRUE(fs::is_directory(klasor / "klasor.zip"));
+}
+
+TEST_F(GeciciKlasor, WhatHoldsThePartialFilesNameTakesTheName) {
+  // The web view writes "<name>.wkdownload" first: a link there would be written through, and a
+  // folder there deleted.
+  fs::create_symlink(klasor / "yok", klasor / "bag.txt.wkdownload");
+  fs::create_symlink("/etc/hostname", klasor / "dis.txt.wkdownload");
+  fs::create_directory(klasor / "klasor.zip.wkdownload");
+  olustur({"yedek.sql.gz", "yedek.sql (1).gz.wkdownload"});
+  EXPECT_EQ(indirilen_ad("bag.txt"), "bag (1).txt");
+  EXPECT_EQ(indirilen_ad("dis.txt"), "dis (1).txt");
+  EXPECT_EQ(indirilen_ad("klasor.zip"), "klasor (1).zip");
+  EXPECT_EQ(indirilen_ad("yedek.sql.gz"), "yedek.sql (2).gz");
+}
+
+TEST_F(GeciciKlasor, NamesGivenToDownloadsInFlightAreTakenUntilTheyEnd) {
+  shell::DownloadNamesInFlight adlar;
+  const shell::DownloadNameTaken alinmis = [&](const fs::path &yol) { return adlar.taken(yol); };
+  // Each download is given the name that the shell proposes and the handler renumbers, before
+  // any of their files exist.
+  auto ver = [&](const std::string &onerilen) {
+    fs::path hedef = shell::first_free_download_name(klasor, onerilen, alinmis);
+    kovrem::indirme_yolu(hedef, alinmis);
+    adlar.give(hedef);
+    return hedef.filename().string();
+  };
+  EXPECT_EQ(ver("fatura.pdf"), "fatura.pdf");
+  EXPECT_EQ(ver("fatura.pdf"), "fatura (1).pdf");
+  EXPECT_EQ(ver("fatura.pdf"), "fatura (2).pdf");
+  EXPECT_EQ(ver("yedek.sql.gz"), "yedek.sql.gz");
+  EXPECT_EQ(ver("yedek.sql.gz"), "yedek.sql (1).gz");
+  EXPECT_EQ(ver("yedek.sql.gz"), "yedek.sql (2).gz");
+  EXPECT_TRUE(fs::is_empty(klasor));
+
+  // A name given back is free again; one given twice stays taken until both give it back.
+  adlar.give_back(klasor / "fatura (1).pdf");
+  EXPECT_EQ(ver("fatura.pdf"), "fatura (1).pdf");
+  adlar.give(klasor / "fatura (1).pdf");
+  adlar.give_back(klasor / "fatura (1).pdf");
+  EXPECT_TRUE(adlar.taken(klasor / "fatura (1).pdf"));
+
+  // A download in flight writes its partial file too, which no other may be given, and the
+  // reverse.
+  adlar.give(klasor / "a");
+  adlar.give(klasor / "b.wkdownload");
+  EXPECT_TRUE(adlar.taken(klasor / "a.wkdownload"));
+  EXPECT_TRUE(adlar.taken(klasor / "b"));
+  EXPECT_FALSE(adlar.taken(klasor / "a.wkdownload.wkdownload"));
+  EXPECT_FALSE(adlar.taken(klasor / "c"));
 }
 
 TEST(IndirmeBildirimi, NoticeTexts) {
