@@ -1,6 +1,7 @@
 #include "web_window.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "app_core.h"
 #include "gtk_window_geometry.h"
@@ -284,6 +285,8 @@ gboolean WebWindow::on_delete(GtkWidget *, GdkEvent *, gpointer data) {
 
 void WebWindow::on_destroy(GtkWidget *, gpointer data) {
   auto *self = static_cast<WebWindow *>(data);
+  if (self->resize_report_ != 0)
+    g_source_remove(std::exchange(self->resize_report_, 0));
   auto app = self->app_.lock();
   if (app)
     app->emit_window_event(*self, WindowEventKind::destroyed);
@@ -306,15 +309,6 @@ gboolean WebWindow::on_state(GtkWidget *, GdkEventWindowState *event, gpointer d
   return FALSE;
 }
 
-bool WebWindow::take_position() {
-  int x = 0, y = 0;
-  gtk_window_get_position(window_, &x, &y);
-  const bool changed = x != last_x_ || y != last_y_;
-  last_x_ = x;
-  last_y_ = y;
-  return changed;
-}
-
 bool WebWindow::take_size() {
   int width = 0, height = 0;
   gtk_window_get_size(window_, &width, &height);
@@ -326,28 +320,34 @@ bool WebWindow::take_size() {
 
 gboolean WebWindow::on_configure(GtkWidget *, GdkEventConfigure *event, gpointer data) {
   auto *self = static_cast<WebWindow *>(data);
-  // A window manager reports where it placed the window, and then each move once it is done, with
-  // a synthetic event that carries the client's position at that time. Moves are compared by those
-  // positions: the frame read when an event is handled late may already be elsewhere, and while
-  // the manager handles a move it may be half moved. Without a window manager all events are real.
-  bool moved = false;
-  if (event->send_event) {
-    moved = self->manager_reports_moves_ && (event->x != self->reported_x_ || event->y != self->reported_y_);
-    self->manager_reports_moves_ = true;
-    self->reported_x_ = event->x;
-    self->reported_y_ = event->y;
-  }
+  // Each event carries the client's root position at the time it was sent (a window manager's
+  // synthetic event) or read (GDK translates a real one when it takes it off the queue). Moves are
+  // compared by those positions: the frame read when an event is handled late may already be
+  // elsewhere. Both kinds count, as a move that comes with a resize (maximizing under ICCCM window
+  // managers) has no synthetic event.
+  const bool moved = self->reported_ && (event->x != self->reported_x_ || event->y != self->reported_y_);
+  self->reported_ = true;
+  self->reported_x_ = event->x;
+  self->reported_y_ = event->y;
   auto app = self->app_.lock();
   if (!app || !self->placed_)
     return FALSE;
-  const bool resized = self->take_size();
-  if (!self->manager_reports_moves_)
-    moved = self->take_position();
   if (moved)
     app->emit_window_event(*self, WindowEventKind::moved);
-  if (resized)
-    app->emit_window_event(*self, WindowEventKind::resized);
+  // Some window managers send a maximize's new size before they announce the state; the size is
+  // reported once the events queued with it are handled, so that it is not taken for a normal one.
+  if (self->resize_report_ == 0)
+    self->resize_report_ = g_idle_add(report_resize, self);
   return FALSE;
+}
+
+gboolean WebWindow::report_resize(gpointer data) {
+  auto *self = static_cast<WebWindow *>(data);
+  self->resize_report_ = 0;
+  auto app = self->app_.lock();
+  if (app && self->window_ && self->take_size())
+    app->emit_window_event(*self, WindowEventKind::resized);
+  return G_SOURCE_REMOVE;
 }
 
 gboolean WebWindow::on_map(GtkWidget *, GdkEvent *, gpointer data) {
@@ -355,7 +355,6 @@ gboolean WebWindow::on_map(GtkWidget *, GdkEvent *, gpointer data) {
   if (self->placed_)
     return FALSE;
   self->placed_ = true;
-  self->take_position();
   self->take_size();
   return FALSE;
 }

@@ -63,8 +63,8 @@ private:
   static gboolean on_state(GtkWidget *, GdkEventWindowState *, gpointer);
   static gboolean on_configure(GtkWidget *, GdkEventConfigure *, gpointer);
   static gboolean on_map(GtkWidget *, GdkEvent *, gpointer);
-  // Store the current outer position or inner size; true when it differs from the stored one.
-  bool take_position();
+  static gboolean report_resize(gpointer);
+  // Stores the current inner size; true when it differs from the stored one.
   bool take_size();
 
   std::weak_ptr<detail::AppCore> app_;
@@ -80,9 +80,10 @@ private:
   // Moves and resizes are reported against where the window manager placed the window and the
   // inner size it had when first mapped; where it was placed is not a move.
   bool placed_ = false;
-  bool manager_reports_moves_ = false;
-  int reported_x_ = 0, reported_y_ = 0; // the client's position in the manager's last report
-  int last_x_ = 0, last_y_ = 0, last_w_ = 0, last_h_ = 0;
+  bool reported_ = false;
+  int reported_x_ = 0, reported_y_ = 0; // the client's root position in the last configure event
+  int last_w_ = 0, last_h_ = 0;
+  guint resize_report_ = 0; // the pending report of a resize
   std::unique_ptr<WindowGeometry> geometry_;
 };
 
