@@ -1,5 +1,6 @@
 #include "web_window.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -320,20 +321,34 @@ bool WebWindow::take_size() {
 
 gboolean WebWindow::on_configure(GtkWidget *, GdkEventConfigure *event, gpointer data) {
   auto *self = static_cast<WebWindow *>(data);
-  // Each event carries the client's root position at the time it was sent (a window manager's
-  // synthetic event) or read (GDK translates a real one when it takes it off the queue). Moves are
-  // compared by those positions: the frame read when an event is handled late may already be
-  // elsewhere. Both kinds count, as a move that comes with a resize (maximizing under ICCCM window
-  // managers) has no synthetic event.
-  const bool moved = self->reported_ && (event->x != self->reported_x_ || event->y != self->reported_y_);
+  GdkWindow *gdk = gtk_widget_get_window(GTK_WIDGET(self->window_));
+  int frame_x = 0, frame_y = 0, client_x = 0, client_y = 0;
+  gdk_window_get_root_origin(gdk, &frame_x, &frame_y);
+  gdk_window_get_origin(gdk, &client_x, &client_y);
+  // Where the client is by this event. A window manager's synthetic event tells where it put the
+  // client; the frame read when such an event is handled late may be elsewhere already. A real
+  // event, which ICCCM window managers send alone for a move that comes with a resize (as when
+  // maximizing), carries no root position: the client is where it is now.
+  const int x = event->send_event ? event->x : client_x;
+  const int y = event->send_event ? event->y : client_y;
+  const bool moved = self->reported_ && (x != self->reported_x_ || y != self->reported_y_);
   self->reported_ = true;
-  self->reported_x_ = event->x;
-  self->reported_y_ = event->y;
+  self->reported_x_ = x;
+  self->reported_y_ = y;
+  // The client's offset in the frame changes with the frame (a maximized one may have no border).
+  // It is taken when the event tells where the client still is; an event that is out of date had
+  // the frame of the last one that was not.
+  if (!self->frame_offset_ || (x == client_x && y == client_y))
+    self->frame_offset_ = std::pair{client_x - frame_x, client_y - frame_y};
   auto app = self->app_.lock();
   if (!app || !self->placed_)
     return FALSE;
-  if (moved)
+  if (moved) {
+    const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(self->window_)));
+    self->moved_to_ =
+        PhysicalPosition{(x - self->frame_offset_->first) * scale, (y - self->frame_offset_->second) * scale};
     app->emit_window_event(*self, WindowEventKind::moved);
+  }
   // Some window managers send a maximize's new size before they announce the state; the size is
   // reported once the events queued with it are handled, so that it is not taken for a normal one.
   if (self->resize_report_ == 0)

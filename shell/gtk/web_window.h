@@ -4,12 +4,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include "shell/app.h"
 #include "shell/window.h"
+#include "shell/window_geometry.h"
 
 namespace shell::detail {
 class AppCore;
@@ -49,6 +51,8 @@ public:
   const WindowOptions &options() const { return options_; }
   bool is_maximized() const { return maximized_; }
   bool is_minimized() const { return minimized_; }
+  // Where the last move put the frame, by the window manager's report (physical pixels).
+  PhysicalPosition moved_to() const { return moved_to_; }
 
   // Downloads are reported by the web context; it hands them to the window that started them.
   void download_started(WebKitDownload *download);
@@ -83,6 +87,8 @@ private:
   bool reported_ = false;
   int reported_x_ = 0, reported_y_ = 0; // the client's root position in the last configure event
   int last_w_ = 0, last_h_ = 0;
+  std::optional<std::pair<int, int>> frame_offset_; // the client's place in the frame
+  PhysicalPosition moved_to_;
   guint resize_report_ = 0; // the pending report of a resize
   std::unique_ptr<WindowGeometry> geometry_;
 };

@@ -177,17 +177,25 @@ def test_state_is_restored_and_survives_a_run_without_changes(start_app, home, s
         wait_for(window, f"the window back at {normal}", lambda: window.geometry() == normal)
 
 
-@pytest.mark.parametrize("maximize", [True, False], ids=["maximized before closing", "moved only"])
-def test_a_moved_window_comes_back_where_it_was_moved_to(start_app, home, maximize):
+@pytest.mark.parametrize("maximize, busy", [(True, False), (True, True), (False, False)],
+                         ids=["maximized before closing", "moved and maximized while busy", "moved only"])
+def test_a_moved_window_comes_back_where_it_was_moved_to(start_app, home, maximize, busy):
     # ICCCM window managers (mutter, icewm) report a move that comes with a resize, as maximizing
-    # does, with no synthetic event, and some announce the maximized state after the new size.
+    # does, with no synthetic event, and some announce the maximized state after the new size. An
+    # application too busy to follow sees the move only when its frame is maximized already.
     app = start_app()
     window = app.window()
-    window.move(200, 100)
-    wait_for(window, "the frame at 200,100", lambda: outer_position(window) == (200, 100))
-    if maximize:
-        window.maximize()
-        wait_for(window, "the window maximized", lambda: window.is_maximized())
+    if busy:
+        app.signal(signal.SIGSTOP)
+    try:
+        window.move(200, 100)
+        wait_for(window, "the frame at 200,100", lambda: outer_position(window) == (200, 100))
+        if maximize:
+            window.maximize()
+            wait_for(window, "the window maximized", lambda: window.is_maximized())
+    finally:
+        if busy:
+            app.signal(signal.SIGCONT)
     close(app, window)
     s = saved(home)
     assert ((s["prev_x"], s["prev_y"]) if maximize else (s["x"], s["y"])) == (200, 100), s
