@@ -46,7 +46,10 @@ public:
     WindowGeometry &g = window.geometry();
     switch (event.kind) {
     case WindowEventKind::moved:
-      if (auto p = g.outer_position())
+      // The place the move reported; the frame may have moved on since, as when it is maximized.
+      if (auto *web = dynamic_cast<gtk::WebWindow *>(&window))
+        state_.on_moved(g, web->moved_to());
+      else if (auto p = g.outer_position())
         state_.on_moved(g, *p);
       break;
     case WindowEventKind::resized:

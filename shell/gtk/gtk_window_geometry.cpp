@@ -118,10 +118,23 @@ Result<void> GtkWindowGeometry::set_size(PhysicalSize s) {
   return {};
 }
 
+namespace {
+gboolean maximize_once_mapped(GtkWidget *widget, GdkEvent *, gpointer) {
+  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(maximize_once_mapped), nullptr);
+  gtk_window_maximize(GTK_WINDOW(widget));
+  return FALSE;
+}
+} // namespace
+
 Result<void> GtkWindowGeometry::maximize() {
   if (!gtk())
     return gone();
-  gtk_window_maximize(gtk());
+  // Some window managers (icewm) take the maximized size of a window that is mapped maximized for
+  // its normal size as well; maximized once on screen, it keeps the place and size it was given.
+  if (gtk_widget_get_mapped(GTK_WIDGET(gtk())))
+    gtk_window_maximize(gtk());
+  else
+    g_signal_connect(gtk(), "map-event", G_CALLBACK(maximize_once_mapped), nullptr);
   return {};
 }
 

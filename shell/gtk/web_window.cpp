@@ -1,6 +1,8 @@
 #include "web_window.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "app_core.h"
 #include "gtk_window_geometry.h"
@@ -249,6 +251,8 @@ gboolean WebWindow::on_delete(GtkWidget *, GdkEvent *, gpointer data) {
 
 void WebWindow::on_destroy(GtkWidget *, gpointer data) {
   auto *self = static_cast<WebWindow *>(data);
+  if (self->resize_report_ != 0)
+    g_source_remove(std::exchange(self->resize_report_, 0));
   auto app = self->app_.lock();
   if (app)
     app->emit_window_event(*self, WindowEventKind::destroyed);
@@ -271,15 +275,6 @@ gboolean WebWindow::on_state(GtkWidget *, GdkEventWindowState *event, gpointer d
   return FALSE;
 }
 
-bool WebWindow::take_position() {
-  int x = 0, y = 0;
-  gtk_window_get_position(window_, &x, &y);
-  const bool changed = x != last_x_ || y != last_y_;
-  last_x_ = x;
-  last_y_ = y;
-  return changed;
-}
-
 bool WebWindow::take_size() {
   int width = 0, height = 0;
   gtk_window_get_size(window_, &width, &height);
@@ -291,28 +286,48 @@ bool WebWindow::take_size() {
 
 gboolean WebWindow::on_configure(GtkWidget *, GdkEventConfigure *event, gpointer data) {
   auto *self = static_cast<WebWindow *>(data);
-  // A window manager reports where it placed the window, and then each move once it is done, with
-  // a synthetic event that carries the client's position at that time. Moves are compared by those
-  // positions: the frame read when an event is handled late may already be elsewhere, and while
-  // the manager handles a move it may be half moved. Without a window manager all events are real.
-  bool moved = false;
-  if (event->send_event) {
-    moved = self->manager_reports_moves_ && (event->x != self->reported_x_ || event->y != self->reported_y_);
-    self->manager_reports_moves_ = true;
-    self->reported_x_ = event->x;
-    self->reported_y_ = event->y;
-  }
+  GdkWindow *gdk = gtk_widget_get_window(GTK_WIDGET(self->window_));
+  int frame_x = 0, frame_y = 0, client_x = 0, client_y = 0;
+  gdk_window_get_root_origin(gdk, &frame_x, &frame_y);
+  gdk_window_get_origin(gdk, &client_x, &client_y);
+  // Where the client is by this event. A window manager's synthetic event tells where it put the
+  // client; the frame read when such an event is handled late may be elsewhere already. A real
+  // event, which ICCCM window managers send alone for a move that comes with a resize (as when
+  // maximizing), carries no root position: the client is where it is now.
+  const int x = event->send_event ? event->x : client_x;
+  const int y = event->send_event ? event->y : client_y;
+  const bool moved = self->reported_ && (x != self->reported_x_ || y != self->reported_y_);
+  self->reported_ = true;
+  self->reported_x_ = x;
+  self->reported_y_ = y;
+  // The client's offset in the frame changes with the frame (a maximized one may have no border).
+  // It is taken when the event tells where the client still is; an event that is out of date had
+  // the frame of the last one that was not.
+  if (!self->frame_offset_ || (x == client_x && y == client_y))
+    self->frame_offset_ = std::pair{client_x - frame_x, client_y - frame_y};
   auto app = self->app_.lock();
   if (!app || !self->placed_)
     return FALSE;
-  const bool resized = self->take_size();
-  if (!self->manager_reports_moves_)
-    moved = self->take_position();
-  if (moved)
+  if (moved) {
+    const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(self->window_)));
+    self->moved_to_ =
+        PhysicalPosition{(x - self->frame_offset_->first) * scale, (y - self->frame_offset_->second) * scale};
     app->emit_window_event(*self, WindowEventKind::moved);
-  if (resized)
-    app->emit_window_event(*self, WindowEventKind::resized);
+  }
+  // Some window managers send a maximize's new size before they announce the state; the size is
+  // reported once the events queued with it are handled, so that it is not taken for a normal one.
+  if (self->resize_report_ == 0)
+    self->resize_report_ = g_idle_add(report_resize, self);
   return FALSE;
+}
+
+gboolean WebWindow::report_resize(gpointer data) {
+  auto *self = static_cast<WebWindow *>(data);
+  self->resize_report_ = 0;
+  auto app = self->app_.lock();
+  if (app && self->window_ && self->take_size())
+    app->emit_window_event(*self, WindowEventKind::resized);
+  return G_SOURCE_REMOVE;
 }
 
 gboolean WebWindow::on_map(GtkWidget *, GdkEvent *, gpointer data) {
@@ -320,7 +335,6 @@ gboolean WebWindow::on_map(GtkWidget *, GdkEvent *, gpointer data) {
   if (self->placed_)
     return FALSE;
   self->placed_ = true;
-  self->take_position();
   self->take_size();
   return FALSE;
 }

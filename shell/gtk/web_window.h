@@ -4,12 +4,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include "shell/app.h"
 #include "shell/window.h"
+#include "shell/window_geometry.h"
 
 namespace shell::detail {
 class AppCore;
@@ -49,6 +51,8 @@ public:
   const WindowOptions &options() const { return options_; }
   bool is_maximized() const { return maximized_; }
   bool is_minimized() const { return minimized_; }
+  // Where the last move put the frame, by the window manager's report (physical pixels).
+  PhysicalPosition moved_to() const { return moved_to_; }
 
   // Downloads are reported by the web context; it hands them to the window that started them.
   void download_started(WebKitDownload *download);
@@ -63,8 +67,8 @@ private:
   static gboolean on_state(GtkWidget *, GdkEventWindowState *, gpointer);
   static gboolean on_configure(GtkWidget *, GdkEventConfigure *, gpointer);
   static gboolean on_map(GtkWidget *, GdkEvent *, gpointer);
-  // Store the current outer position or inner size; true when it differs from the stored one.
-  bool take_position();
+  static gboolean report_resize(gpointer);
+  // Stores the current inner size; true when it differs from the stored one.
   bool take_size();
 
   std::weak_ptr<detail::AppCore> app_;
@@ -80,9 +84,12 @@ private:
   // Moves and resizes are reported against where the window manager placed the window and the
   // inner size it had when first mapped; where it was placed is not a move.
   bool placed_ = false;
-  bool manager_reports_moves_ = false;
-  int reported_x_ = 0, reported_y_ = 0; // the client's position in the manager's last report
-  int last_x_ = 0, last_y_ = 0, last_w_ = 0, last_h_ = 0;
+  bool reported_ = false;
+  int reported_x_ = 0, reported_y_ = 0; // the client's root position in the last configure event
+  int last_w_ = 0, last_h_ = 0;
+  std::optional<std::pair<int, int>> frame_offset_; // the client's place in the frame
+  PhysicalPosition moved_to_;
+  guint resize_report_ = 0; // the pending report of a resize
   std::unique_ptr<WindowGeometry> geometry_;
 };
 

@@ -6,10 +6,10 @@ import os
 import signal
 import stat
 import subprocess
-import time
 
 import pytest
 
+from harness import x11
 from harness.wait import wait_until
 
 SCREEN = tuple(int(v) for v in os.environ.get("SANDBOX_SCREEN", "1920x1080x24").split("x")[:2])
@@ -54,9 +54,11 @@ def wait_for(window, what, check, timeout=10):
 
 
 def place(window, x, y, width, height):
-    """Moves and resizes the window through the window manager, as a user would."""
-    window.move(x, y)
+    """Resizes and moves the window through the window manager, as a user would; in that order, as
+    most window managers keep a window that fits on the screen within it."""
     window.resize(width, height)
+    wait_for(window, f"the window {width} x {height}", lambda: size(window) == (width, height))
+    window.move(x, y)
     wait_for(window, f"the frame at {x},{y} with the window {width} x {height}",
              lambda: outer_position(window) == (x, y) and size(window) == (width, height))
 
@@ -118,15 +120,19 @@ def test_a_move_before_a_busy_application_sees_its_window_placed_is_kept(start_a
     # The window manager places the window and the user moves it while the application is busy;
     # it handles the placement only afterwards.
     manager = int(os.environ["SANDBOX_WM_PID"])
-    os.kill(manager, signal.SIGSTOP)
-    try:
-        app = start_app()
-        wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "^Kovrem$"],
-                                          capture_output=True).returncode == 0, 15, "the window created")
-        time.sleep(1)  # its map request reaches the stopped window manager
-        app.signal(signal.SIGSTOP)
-    finally:
-        os.kill(manager, signal.SIGCONT)
+    with x11.MapRequests() as map_requests:
+        os.kill(manager, signal.SIGSTOP)
+        try:
+            app = start_app()
+
+            def map_requested():
+                found = subprocess.run(["xdotool", "search", "--name", "^Kovrem$"], capture_output=True, text=True)
+                return any(map_requests.delivered(int(w)) for w in found.stdout.split())
+
+            wait_until(map_requested, 15, "the window's map request at the stopped window manager")
+            app.signal(signal.SIGSTOP)
+        finally:
+            os.kill(manager, signal.SIGCONT)
     try:
         window = app.window()
         first = outer_position(window)
@@ -169,6 +175,40 @@ def test_state_is_restored_and_survives_a_run_without_changes(start_app, home, s
         wait_for(window, "the window maximized", lambda: is_on(window))
         window.maximize(False)
         wait_for(window, f"the window back at {normal}", lambda: window.geometry() == normal)
+
+
+@pytest.mark.parametrize("maximize, busy", [(True, False), (True, True), (False, False)],
+                         ids=["maximized before closing", "moved and maximized while busy", "moved only"])
+def test_a_moved_window_comes_back_where_it_was_moved_to(start_app, home, maximize, busy):
+    # ICCCM window managers (mutter, icewm) report a move that comes with a resize, as maximizing
+    # does, with no synthetic event, and some announce the maximized state after the new size. An
+    # application too busy to follow sees the move only when its frame is maximized already.
+    app = start_app()
+    window = app.window()
+    if busy:
+        app.signal(signal.SIGSTOP)
+    try:
+        window.move(200, 100)
+        wait_for(window, "the frame at 200,100", lambda: outer_position(window) == (200, 100))
+        if maximize:
+            window.maximize()
+            wait_for(window, "the window maximized", lambda: window.is_maximized())
+    finally:
+        if busy:
+            app.signal(signal.SIGCONT)
+    close(app, window)
+    s = saved(home)
+    assert ((s["prev_x"], s["prev_y"]) if maximize else (s["x"], s["y"])) == (200, 100), s
+    assert (s["width"], s["height"], s["maximized"]) == (*FIRST_SIZE, maximize), s
+
+    app = start_app()
+    window = app.window()
+    if maximize:
+        wait_for(window, "the window maximized", lambda: window.is_maximized())
+        window.maximize(False)
+    wait_for(window, "the window back at 200,100 at its first size",
+             lambda: not window.is_maximized() and outer_position(window) == (200, 100)
+             and size(window) == FIRST_SIZE)
 
 
 OTHER_LABEL = record(640, 480, -20, 30, 1, 2, fullscreen=True)
@@ -390,6 +430,23 @@ def test_users_link_and_file_mode_are_kept(start_app, home, other_partition):
     assert json.loads(target.read_text())["main"] == record(1100, 700, 300, 200, 100, 150)
     assert stat.S_IMODE(target.stat().st_mode) == 0o600
     assert [p.name for p in other_partition.iterdir()] == ["kovrem-state.json"]
+
+
+def test_a_read_only_file_stays_as_the_user_pinned_it(start_app, home):
+    pinned = printed({"main": record(1100, 700, 100, 150)})
+    state_folder(home).mkdir(parents=True)
+    state_file(home).write_text(pinned)
+    state_file(home).chmod(0o444)
+
+    app = start_app()
+    window = app.window()
+    wait_for(window, "the saved geometry", lambda: outer_position(window) == (100, 150))
+    place(window, 300, 200, 1100, 700)
+    close(app, window)
+
+    assert state_file(home).read_text() == pinned
+    assert stat.S_IMODE(state_file(home).stat().st_mode) == 0o444
+    assert app.find_log(r"window-state file .* is read-only; it is left as it is")
 
 
 @pytest.mark.parametrize("kind", ["fifo", "link to a zero device"])

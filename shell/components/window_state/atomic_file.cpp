@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace shell::window_state {
 namespace {
@@ -91,20 +92,21 @@ void remove_stale_temporaries(const std::filesystem::path &file) {
   }
 }
 
-// Follows symbolic links at `file` to the path that is really written; a missing end is fine.
+// Follows symbolic links at `file` to the path that is really written; a missing end is fine. As
+// many links are followed as the system follows when the file is opened for reading.
 Result<std::filesystem::path> resolve_links(std::filesystem::path file) {
-  constexpr int max_links = 40;
-  for (int followed = 0; followed < max_links; ++followed) {
+  for (int followed = 0;; ++followed) {
     struct stat status {};
     if (::lstat(file.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
       return file;
+    if (followed == max_followed_links)
+      return system_error("cannot follow", file, ELOOP);
     std::error_code error;
     auto target = std::filesystem::read_symlink(file, error);
     if (error)
       return make_error("cannot read the link " + file.string() + ": " + error.message());
     file = target.is_absolute() ? target : file.parent_path() / target;
   }
-  return system_error("cannot follow", file, ELOOP);
 }
 
 // The path that is replaced: where the links at `file` end when that is a regular file or
@@ -125,6 +127,17 @@ std::optional<mode_t> mode_of(const std::filesystem::path &file) {
   if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
     return std::nullopt;
   return status.st_mode & 07777;
+}
+
+bool in_group(gid_t group) {
+  if (group == ::getegid())
+    return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0)
+    return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
 }
 
 // Creates a new, empty temporary file next to `file`.
@@ -197,6 +210,19 @@ Result<std::string> read_regular_file(const std::filesystem::path &file, std::si
     if (content.size() > max_bytes)
       return make_error(file.string() + " is larger than " + std::to_string(max_bytes) + " bytes");
   }
+}
+
+bool denies_writing(const std::filesystem::path &file) {
+  auto target = path_to_replace(file);
+  struct stat status {};
+  if (!target || ::stat(target->c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    return false;
+  // The permission bits count for every user, the superuser too; the system's own check adds
+  // access control lists and read-only mounts.
+  const mode_t write_bit = status.st_uid == ::geteuid() ? S_IWUSR
+                           : in_group(status.st_gid)    ? S_IWGRP
+                                                        : S_IWOTH;
+  return (status.st_mode & write_bit) == 0 || ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0;
 }
 
 Result<void> replace_file_atomically(const std::filesystem::path &file, std::string_view bytes) {

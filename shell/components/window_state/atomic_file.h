@@ -14,6 +14,13 @@ namespace shell::window_state {
 // a FIFO or reads a device.
 Result<std::string> read_regular_file(const std::filesystem::path &file, std::size_t max_bytes);
 
+// As many symbolic links in a row as the system follows when it opens a file.
+constexpr int max_followed_links = 40;
+
+// Whether `file` (links followed) is a regular file that this process's user may not write by its
+// permission bits, or by the system's own check.
+bool denies_writing(const std::filesystem::path &file);
+
 // Writes `bytes` to a new temporary file next to `file`, flushes it to disk, renames it over `file`
 // and flushes the folder. When `file` is a symbolic link to a regular file (or to none yet), that
 // file is replaced and the link stays. The mode of a present file is kept; a new one gets 0666 less the

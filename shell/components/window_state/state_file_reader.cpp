@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/components/window_state/plain_numbers.h"
 #include "shell/window_state/state_file.h"
 
 namespace shell::window_state {
@@ -248,7 +249,8 @@ Result<StateTable> parse_state_file(std::string_view text) {
   if (text.find('\0') != std::string_view::npos)
     return make_error("window-state file: unexpected NUL byte");
   StateFileEvents events;
-  if (!nlohmann::json::sax_parse(text.begin(), text.end(), &events)) {
+  const std::string plain = with_plain_numbers(text);
+  if (!nlohmann::json::sax_parse(plain.begin(), plain.end(), &events)) {
     return make_error("window-state file: not a valid state table");
   }
   return events.take_table();

@@ -73,6 +73,10 @@ void WindowStateComponent::on_moved(WindowGeometry &window, PhysicalPosition pos
   if (found == table_.end())
     return;
   auto &record = found->second;
+  // The client area moves within the frame when the window manager changes the frame (maximizing
+  // under some managers); the frame staying where it is, the place it left is still the last one.
+  if (record.x == position.x && record.y == position.y)
+    return;
   record.prev_x = record.x;
   record.prev_y = record.y;
   record.x = position.x;

@@ -178,7 +178,8 @@ def _lib():
         lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
         lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                                    ctypes.c_void_p]
-        lib.XFlush.argtypes = lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        lib.XFlush.argtypes = lib.XCloseDisplay.argtypes = lib.XFree.argtypes = [ctypes.c_void_p]
+        lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         _xlib = lib
     return _xlib
 
@@ -213,3 +214,92 @@ def _send(wid, message_type, data, to_root):
         lib.XFlush(display)
     finally:
         lib.XCloseDisplay(display)
+
+
+# --- Map requests as the X server delivers them to the window manager (RECORD extension) ---
+
+class _RecordRange8(ctypes.Structure):
+    _fields_ = [("first", ctypes.c_ubyte), ("last", ctypes.c_ubyte)]
+
+
+class _RecordRange16(ctypes.Structure):
+    _fields_ = [("first", ctypes.c_ushort), ("last", ctypes.c_ushort)]
+
+
+class _RecordExtRange(ctypes.Structure):
+    _fields_ = [("ext_major", _RecordRange8), ("ext_minor", _RecordRange16)]
+
+
+class _RecordRange(ctypes.Structure):
+    _fields_ = [("core_requests", _RecordRange8), ("core_replies", _RecordRange8),
+                ("ext_requests", _RecordExtRange), ("ext_replies", _RecordExtRange),
+                ("delivered_events", _RecordRange8), ("device_events", _RecordRange8),
+                ("errors", _RecordRange8), ("client_started", ctypes.c_int), ("client_died", ctypes.c_int)]
+
+
+class _RecordInterceptData(ctypes.Structure):
+    _fields_ = [("id_base", ctypes.c_ulong), ("server_time", ctypes.c_ulong), ("client_seq", ctypes.c_ulong),
+                ("category", ctypes.c_int), ("client_swapped", ctypes.c_int),
+                ("data", ctypes.POINTER(ctypes.c_ubyte)), ("data_len", ctypes.c_ulong)]
+
+
+_RECORD_CALLBACK = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.POINTER(_RecordInterceptData))
+
+
+class MapRequests:
+    """Records the MapRequest events that the X server hands to the window manager, which it sends
+    even when the manager is stopped and reads nothing: `delivered(wid)` tells whether the request
+    to map window `wid` has reached it. Use as a context manager, started before the window maps."""
+
+    MAP_REQUEST = 20
+
+    def __enter__(self):
+        xlib = _lib()
+        tst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+        tst.XRecordAllocRange.restype = ctypes.POINTER(_RecordRange)
+        tst.XRecordCreateContext.restype = ctypes.c_ulong
+        tst.XRecordCreateContext.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.POINTER(ctypes.c_ulong),
+                                             ctypes.c_int, ctypes.POINTER(ctypes.POINTER(_RecordRange)),
+                                             ctypes.c_int]
+        tst.XRecordEnableContextAsync.argtypes = [ctypes.c_void_p, ctypes.c_ulong, _RECORD_CALLBACK,
+                                                  ctypes.c_void_p]
+        tst.XRecordProcessReplies.argtypes = [ctypes.c_void_p]
+        tst.XRecordDisableContext.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        tst.XRecordFreeContext.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        tst.XRecordFreeData.argtypes = [ctypes.POINTER(_RecordInterceptData)]
+        self._tst = tst
+        self._control = xlib.XOpenDisplay(None)
+        self._data = xlib.XOpenDisplay(None)
+        if not self._control or not self._data:
+            raise RuntimeError("cannot open the X display")
+        self.windows = set()
+        record_range = tst.XRecordAllocRange()
+        record_range.contents.delivered_events.first = self.MAP_REQUEST
+        record_range.contents.delivered_events.last = self.MAP_REQUEST
+        all_clients = ctypes.c_ulong(3)  # XRecordAllClients
+        self._context = tst.XRecordCreateContext(self._control, 0, ctypes.byref(all_clients), 1,
+                                                 ctypes.byref(record_range), 1)
+        xlib.XFree(record_range)
+        xlib.XSync(self._control, 0)
+        self._callback = _RECORD_CALLBACK(self._intercept)
+        if not self._context or not tst.XRecordEnableContextAsync(self._data, self._context, self._callback, None):
+            raise RuntimeError("cannot record X events")
+        return self
+
+    def _intercept(self, _closure, intercepted):
+        data = intercepted.contents
+        if data.category == 0 and data.data_len * 4 >= 12 and (data.data[0] & 0x7F) == self.MAP_REQUEST:
+            self.windows.add(int.from_bytes(bytes(data.data[8:12]), "little"))
+        self._tst.XRecordFreeData(intercepted)
+
+    def delivered(self, wid):
+        self._tst.XRecordProcessReplies(self._data)
+        return wid in self.windows
+
+    def __exit__(self, *_):
+        xlib = _lib()
+        self._tst.XRecordDisableContext(self._control, self._context)
+        self._tst.XRecordFreeContext(self._control, self._context)
+        xlib.XSync(self._control, 0)
+        xlib.XCloseDisplay(self._data)
+        xlib.XCloseDisplay(self._control)

@@ -1,8 +1,10 @@
 // libFuzzer target: the window-state file reader.
 //
 // What the reader makes of any input must be what a plain parse of the same text with
-// nlohmann::json and the file's rules gives: the same table, or a refusal by both. A table that is
-// read must also survive a write and a read unchanged.
+// nlohmann::json and the file's rules gives: the same table, or a refusal by both. Numbers that no
+// member takes are skipped or refused without being converted, so a number beyond a double's range
+// (which nlohmann::json refuses) counts as any other fraction. A table that is read must also
+// survive a write and a read unchanged.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/components/window_state/plain_numbers.h"
 #include "shell/window_state/state_file.h"
 
 namespace {
@@ -120,7 +123,8 @@ std::optional<StateTable> expected_table(std::string_view text) {
     }
     return true;
   };
-  const json document = json::parse(text.begin(), text.end(), follow, false);
+  const std::string plain = shell::window_state::with_plain_numbers(text);
+  const json document = json::parse(plain.begin(), plain.end(), follow, false);
   if (document.is_discarded() || !document.is_object() || !usable)
     return std::nullopt;
   return table;

@@ -111,6 +111,18 @@ TEST_F(Following, SecondMoveShiftsThePreviousPosition) {
   EXPECT_EQ((PhysicalPosition{record.x, record.y}), (PhysicalPosition{3, 4}));
 }
 
+// A window manager that changes the frame of a maximized window reports a second move of the
+// client area; the frame is still where the first one put it, and the place before stays.
+TEST_F(Following, MoveToThePositionAlreadyRecordedKeepsThePreviousOne) {
+  auto &states = created();
+  states.on_moved(window, {0, 0});
+  states.on_moved(window, {0, 0});
+
+  const auto record = states.table().at("main");
+  EXPECT_EQ((PhysicalPosition{record.prev_x, record.prev_y}), (PhysicalPosition{kSaved.x, kSaved.y}));
+  EXPECT_EQ((PhysicalPosition{record.x, record.y}), (PhysicalPosition{0, 0}));
+}
+
 TEST_F(Following, EventsRaisedDuringARestoreAreIgnored) {
   WindowStateComponent states;
   states.load(folder.path());

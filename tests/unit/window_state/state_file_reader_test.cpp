@@ -72,6 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"a\"b\\c\n\u00e7": [0, 0, 0, 0, 0, 0, false, true, true, false], "ş": )"
                  R"([0, 0, 0, 0, 0, 0, false, true, true, false]})",
                  {{"a\"b\\c\n\xC3\xA7", {}}, {"\xC5\x9F", {}}}},
+        Accepted{"number_text_in_labels_kept",
+                 R"({"1e400": [0, 0, 0, 0, 0, 0, false, true, true, false], "\"-1.5": )"
+                 R"([0, 0, 0, 0, 0, 0, false, true, true, false]})",
+                 {{"1e400", {}}, {"\"-1.5", {}}}},
         Accepted{"several_labels",
                  R"({"main": {)" + kMembers + R"(}, "other": [1, 2, 3, 4, 5, 6, false, true, true, false]})",
                  {{"main", kRecord}, {"other", {1, 2, 3, 4, 5, 6, false, true, true, false}}}}),
@@ -103,6 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"x_above_range", replaced(R"("x": 10)", R"("x": 2147483648)")},
         Rejected{"x_below_range", replaced(R"("x": 10)", R"("x": -2147483649)")},
         Rejected{"integer_beyond_64_bits", replaced("1400", "18446744073709551616")},
+        Rejected{"integer_beyond_a_double", replaced("1400", "1" + std::string(400, '0'))},
+        Rejected{"exponent_beyond_a_double", replaced("1400", "1e400")},
+        Rejected{"huge_number_that_is_not_json", with_members(R"("note": +1e400, )" + kMembers)},
+        Rejected{"huge_number_cut_short", with_members(R"("note": 1e400e, )" + kMembers)},
+        Rejected{"huge_number_in_a_string_left_alone", R"({"main": "1e400"})"},
         Rejected{"string_for_integer", replaced("1400", R"("1400")")},
         Rejected{"null_for_integer", replaced("1400", "null")},
         Rejected{"truth_for_integer", replaced("1400", "true")},
@@ -128,9 +137,12 @@ TEST(StateFile, UnknownMembersOfEveryKindAreSkipped) {
   const StateTable one{{"main", kRecord}};
   StateTable two = one;
   two["other"] = {1, 2, 3, 4, 5, 6, false, true, true, false};
-  for (const char *value : {"1", "-1", "4294967296", "1.5", "true", "false", "null", R"("text")", "{}",
-                            R"({"a": {"b": [1, true]}})", "[]", "[1, [false], {}]"}) {
-    const std::string unknown = std::string(R"("note": )") + value;
+  const std::string digits_401 = "1" + std::string(400, '0');
+  for (const std::string &value : std::vector<std::string>{
+           "1", "-1", "4294967296", "1.5", "true", "false", "null", R"("text")", "{}",
+           R"({"a": {"b": [1, true]}})", "[]", "[1, [false], {}]", "1e400", "-1e400", "1e309", "1.5E+400",
+           digits_401, "-" + digits_401, "[1e400, {\"a\": -1e400}]"}) {
+    const std::string unknown = R"("note": )" + value;
     const std::pair<std::string, StateTable> cases[] = {
         {with_members(unknown + ", " + kMembers), one},
         {with_members(kMembers + ", " + unknown), one},

@@ -92,19 +92,105 @@ TEST(StateFileStorageDeathTest, SomethingOtherThanARegularFileIsUnusableAtOnce) 
   }
 }
 
-TEST(StateFileStorage, ReadsAtMostOneMebibyte) {
+constexpr auto kOwnerReadWrite = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+
+std::filesystem::perms permissions(const std::filesystem::path &file) {
+  return std::filesystem::status(file).permissions();
+}
+
+TEST(StateFileStorage, ReadsAtMostTheLimit) {
   TempFolder folder;
   const auto file = folder.path() / ".window-state.json";
   const std::string text = print_state_file(kTable);
-  constexpr std::size_t limit = 1024 * 1024;
 
-  write_text(file, text + std::string(limit - text.size(), ' '));
+  write_text(file, text + std::string(max_state_file_bytes - text.size(), ' '));
   auto at_limit = read_state_file(file);
   ASSERT_TRUE(at_limit) << at_limit.error().text;
   EXPECT_EQ(*at_limit, kTable);
 
-  write_text(file, text + std::string(limit - text.size() + 1, ' '));
+  write_text(file, text + std::string(max_state_file_bytes - text.size() + 1, ' '));
   EXPECT_FALSE(read_state_file(file));
+}
+
+// Compact records: `count` arrays under labels "window-<n>".
+std::string compact_file(std::size_t count) {
+  std::string text = "{";
+  for (std::size_t i = 0; i < count; ++i)
+    text += (i ? ",\"window-" : "\"window-") + std::to_string(i) +
+            "\":[2800,1800,-580,270,0,0,false,true,true,false]";
+  return text + "}";
+}
+
+// What was read is written in the indented layout, several times as large, and read again; a table
+// too large to be read back is not written, and the file that held it stays.
+TEST(StateFileStorage, WhatIsWrittenIsReadBack) {
+  TempFolder folder;
+  const auto file = folder.path() / ".window-state.json";
+  const std::string compact = compact_file(5501);
+  write_text(file, compact);
+  auto read = read_state_file(file);
+  ASSERT_TRUE(read) << read.error().text;
+  ASSERT_EQ(read->size(), 5501u);
+
+  ASSERT_TRUE(write_state_file(file, *read));
+  EXPECT_GT(std::filesystem::file_size(file), 3 * compact.size());
+  EXPECT_GT(std::filesystem::file_size(file), 1024u * 1024u); // the limit that once made it unreadable
+  auto again = read_state_file(file);
+  ASSERT_TRUE(again) << again.error().text;
+  EXPECT_EQ(*again, *read);
+
+  const std::string too_many = compact_file(max_state_file_bytes / 200);
+  ASSERT_LT(too_many.size(), max_state_file_bytes);
+  write_text(file, too_many);
+  auto large = read_state_file(file);
+  ASSERT_TRUE(large) << large.error().text;
+  EXPECT_FALSE(write_state_file(file, *large));
+  EXPECT_EQ(read_text(file), too_many);
+}
+
+// A file the user made read-only pins the geometry: it stays as it is, and that is no failure.
+TEST(StateFileStorage, LeavesAReadOnlyFileAsItIs) {
+  TempFolder folder;
+  const auto file = folder.path() / ".window-state.json";
+  const std::string pinned =
+      print_state_file({{"main", {1400, 900, 200, 100, 0, 0, false, true, true, false}}});
+  write_text(file, pinned);
+  using std::filesystem::perms;
+  const auto read_only = perms::owner_read | perms::group_read | perms::others_read;
+  std::filesystem::permissions(file, read_only);
+  const auto link = folder.path() / "link.json";
+  std::filesystem::create_symlink(file.filename(), link);
+
+  for (const auto &path : {file, link}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(write_state_file(path, kTable));
+    EXPECT_EQ(read_text(file), pinned);
+    EXPECT_EQ(permissions(file), read_only);
+  }
+  EXPECT_EQ(TempFolder::entries(folder.path()), (std::set<std::string>{".window-state.json", "link.json"}));
+}
+
+// As many links in a row as the system follows for reading are followed for writing.
+TEST(StateFileStorage, ReadsAndWritesThroughTheSameNumberOfLinks) {
+  TempFolder folder;
+  write_text(folder.path() / "state.json", "{}");
+  std::string previous = "state.json";
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "link-" + std::to_string(i);
+    std::filesystem::create_symlink(previous, folder.path() / name);
+    previous = name;
+  }
+  const auto file = folder.path() / previous;
+
+  ASSERT_TRUE(read_state_file(file));
+  ASSERT_TRUE(write_state_file(file, kTable));
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(read_text(folder.path() / "state.json"), print_state_file(kTable));
+
+  std::filesystem::create_symlink(previous, folder.path() / "one-too-many");
+  EXPECT_FALSE(read_state_file(folder.path() / "one-too-many"));
+  EXPECT_FALSE(write_state_file(folder.path() / "one-too-many", kTable));
+  EXPECT_EQ(read_text(folder.path() / "state.json"), print_state_file(kTable));
 }
 
 // A user's link is followed for reading too.
@@ -116,12 +202,6 @@ TEST(StateFileStorage, ReadsThroughALink) {
   auto read = read_state_file(folder.path() / ".window-state.json");
   ASSERT_TRUE(read) << read.error().text;
   EXPECT_EQ(*read, kTable);
-}
-
-constexpr auto kOwnerReadWrite = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
-
-std::filesystem::perms permissions(const std::filesystem::path &file) {
-  return std::filesystem::status(file).permissions();
 }
 
 class KeptUmask {

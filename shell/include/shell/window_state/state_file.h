@@ -1,6 +1,7 @@
 #pragma once
 // The window-state file: a JSON object of records keyed by window label.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,11 +21,18 @@ Result<StateTable> parse_state_file(std::string_view text);
 // no line break at the end.
 std::string print_state_file(const StateTable &table);
 
+// The largest file that is read, and so the largest that is written: a table read from a compact
+// file prints several times as large.
+constexpr std::size_t max_state_file_bytes = 8 * 1024 * 1024;
+
 // Reads and parses the file.
 Result<StateTable> read_state_file(const std::filesystem::path &file);
 
 // Writes the printed table to a temporary file in the same folder, flushes it to disk and renames
-// it over `file`, so a failure leaves the previous file as it was. The folder must exist.
+// it over `file`, so a failure leaves the previous file as it was. The folder must exist. A printed
+// table too large to be read back fails and leaves the file as it was. A file that its permission
+// bits keep this user from writing is one that the user pinned: it is left as it is, which is logged,
+// and the write succeeds.
 Result<void> write_state_file(const std::filesystem::path &file, const StateTable &table);
 
 } // namespace shell::window_state
