@@ -13,25 +13,42 @@ extern char **environ;
 namespace shell {
 namespace {
 
+// Keeps the first non-zero result of a set-up call.
+void keep_first_error(int &error, int result) {
+  if (error == 0)
+    error = result;
+}
+
 // A signal mask and dispositions as a freshly started process has them.
 class SpawnAttributes {
 public:
   SpawnAttributes() {
-    posix_spawnattr_init(&attr_);
+    error_ = posix_spawnattr_init(&attr_);
+    if (error_ != 0)
+      return;
+    initialized_ = true;
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr_, &none);
-    posix_spawnattr_setsigdefault(&attr_, &all);
-    posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    keep_first_error(error_, posix_spawnattr_setsigmask(&attr_, &none));
+    keep_first_error(error_, posix_spawnattr_setsigdefault(&attr_, &all));
+    keep_first_error(error_,
+                     posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
   }
-  ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
+  ~SpawnAttributes() {
+    if (initialized_)
+      posix_spawnattr_destroy(&attr_);
+  }
   SpawnAttributes(const SpawnAttributes &) = delete;
   SpawnAttributes &operator=(const SpawnAttributes &) = delete;
   const posix_spawnattr_t *get() const { return &attr_; }
+  // 0, or the error of the first set-up call that failed.
+  int error() const { return error_; }
 
 private:
   posix_spawnattr_t attr_;
+  bool initialized_ = false;
+  int error_ = 0;
 };
 
 // Leaves the new program only standard input, output and error: descriptors that libraries opened
@@ -39,18 +56,28 @@ private:
 class SpawnFileActions {
 public:
   explicit SpawnFileActions(int standard_output) {
-    posix_spawn_file_actions_init(&actions_);
+    error_ = posix_spawn_file_actions_init(&actions_);
+    if (error_ != 0)
+      return;
+    initialized_ = true;
     if (standard_output >= 0)
-      posix_spawn_file_actions_adddup2(&actions_, standard_output, STDOUT_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+      keep_first_error(error_, posix_spawn_file_actions_adddup2(&actions_, standard_output, STDOUT_FILENO));
+    keep_first_error(error_, posix_spawn_file_actions_addclosefrom_np(&actions_, 3));
   }
-  ~SpawnFileActions() { posix_spawn_file_actions_destroy(&actions_); }
+  ~SpawnFileActions() {
+    if (initialized_)
+      posix_spawn_file_actions_destroy(&actions_);
+  }
   SpawnFileActions(const SpawnFileActions &) = delete;
   SpawnFileActions &operator=(const SpawnFileActions &) = delete;
   const posix_spawn_file_actions_t *get() const { return &actions_; }
+  // 0, or the error of the first set-up call that failed.
+  int error() const { return error_; }
 
 private:
   posix_spawn_file_actions_t actions_;
+  bool initialized_ = false;
+  int error_ = 0;
 };
 
 } // namespace
@@ -66,6 +93,10 @@ Result<int> spawn_program(const std::vector<std::string> &argv, bool search_path
 
   SpawnAttributes attributes;
   SpawnFileActions actions(standard_output);
+  // A program started without these would inherit blocked signals or stray descriptors.
+  for (int error : {attributes.error(), actions.error()})
+    if (error != 0)
+      return make_error(os_error_text(error));
   pid_t pid = 0;
   const int rc = search_path
                      ? posix_spawnp(&pid, args[0], actions.get(), attributes.get(), args.data(), environ)
