@@ -6,23 +6,10 @@
 #include <unistd.h>
 
 #include "shell/components/updater/io_error.h"
+#include "shell/unique_fd.h"
 
 namespace shell::updater {
 namespace {
-
-class Descriptor {
-public:
-  Descriptor() = default;
-  Descriptor(const Descriptor &) = delete;
-  Descriptor &operator=(const Descriptor &) = delete;
-  ~Descriptor() { close(); }
-  void close() {
-    if (fd >= 0)
-      ::close(fd);
-    fd = -1;
-  }
-  int fd = -1;
-};
 
 Result<ExitOutcome> wait_for(int pid) {
   int status = 0;
@@ -49,16 +36,14 @@ Result<ExitOutcome> run_and_capture(const std::vector<std::string> &argv, std::s
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0)
     return io_error(errno);
-  Descriptor read_end, write_end;
-  read_end.fd = ends[0];
-  write_end.fd = ends[1];
-  auto pid = shell::spawn_program(argv, true, write_end.fd);
+  UniqueFd read_end(ends[0]), write_end(ends[1]);
+  auto pid = shell::spawn_program(argv, true, write_end.get());
   if (!pid)
     return pid.error();
   write_end.close();
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(read_end.fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(read_end.get(), buffer, sizeof buffer);
     if (n > 0)
       output.append(buffer, static_cast<std::size_t>(n));
     else if (n == 0 || errno != EINTR)

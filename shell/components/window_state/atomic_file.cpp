@@ -1,5 +1,7 @@
 #include "shell/components/window_state/atomic_file.h"
 
+#include "shell/unique_fd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,25 +23,6 @@ namespace {
 Error system_error(std::string what, const std::filesystem::path &path, int error_number) {
   return make_error(std::move(what) + " " + path.string() + ": " + std::strerror(error_number));
 }
-
-// Closes a descriptor on scope exit unless released.
-class Descriptor {
-public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor &) = delete;
-  Descriptor &operator=(const Descriptor &) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now and reports the outcome.
-  int close() { return ::close(std::exchange(fd_, -1)); }
-
-private:
-  int fd_;
-};
 
 Result<void> write_all(int fd, std::string_view bytes, const std::filesystem::path &path) {
   while (!bytes.empty()) {
@@ -156,7 +139,7 @@ Result<std::filesystem::path> create_temporary(const std::filesystem::path &file
   return make_error("cannot create a temporary file next to " + file.string());
 }
 
-Result<void> write_and_flush(const std::filesystem::path &temporary, Descriptor &fd, std::string_view bytes) {
+Result<void> write_and_flush(const std::filesystem::path &temporary, UniqueFd &fd, std::string_view bytes) {
   if (auto written = write_all(fd.get(), bytes, temporary); !written)
     return written;
   if (::fsync(fd.get()) != 0)
@@ -167,7 +150,7 @@ Result<void> write_and_flush(const std::filesystem::path &temporary, Descriptor 
 }
 
 Result<void> flush_folder(const std::filesystem::path &folder) {
-  Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid())
     return system_error("cannot open", folder, errno);
   if (::fsync(fd.get()) != 0)
@@ -185,7 +168,7 @@ Result<std::string> read_regular_file(const std::filesystem::path &file, std::si
   if (!S_ISREG(status.st_mode))
     return make_error(file.string() + " is not a regular file");
   // Non-blocking and checked again, in case something else has been put there since.
-  Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd.valid())
     return system_error("cannot open", file, errno);
   if (::fstat(fd.get(), &status) != 0)
@@ -236,7 +219,7 @@ Result<void> replace_file_atomically(const std::filesystem::path &file, std::str
   auto temporary = create_temporary(*target, raw_fd);
   if (!temporary)
     return temporary.error();
-  Descriptor fd(raw_fd);
+  UniqueFd fd(raw_fd);
 
   Result<void> written;
   if (kept_mode && ::fchmod(fd.get(), *kept_mode) != 0)
