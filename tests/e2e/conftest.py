@@ -71,7 +71,10 @@ def kovrem_bin():
 
 @pytest.fixture
 def artifacts(request):
-    folder = ARTIFACTS / re.sub(r"[^\w.-]+", "-", request.node.nodeid).strip("-")
+    name = re.sub(r"[^\w.-]+", "-", request.node.nodeid).strip("-")
+    # The same file may run at once under another window manager: each keeps its own folder.
+    wm = os.environ.get("SANDBOX_WM", "openbox")
+    folder = ARTIFACTS / (name if wm == "openbox" else f"{wm}-{name}")
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
     yield folder
