@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <tuple>
 #include <utility>
 
 #include "app_core.h"
+#include "frame_origin.h"
 #include "gtk_window_geometry.h"
 #include "native_web_view.h"
 #include "shell/log.h"
@@ -288,8 +290,11 @@ gboolean WebWindow::on_configure(GtkWidget *, GdkEventConfigure *event, gpointer
   auto *self = static_cast<WebWindow *>(data);
   GdkWindow *gdk = gtk_widget_get_window(GTK_WIDGET(self->window_));
   int frame_x = 0, frame_y = 0, client_x = 0, client_y = 0;
-  gdk_window_get_root_origin(gdk, &frame_x, &frame_y);
   gdk_window_get_origin(gdk, &client_x, &client_y);
+  if (const auto frame = frame_origin(gdk, client_x, client_y))
+    std::tie(frame_x, frame_y) = *frame;
+  else
+    gdk_window_get_root_origin(gdk, &frame_x, &frame_y);
   // Where the client is by this event. A window manager's synthetic event tells where it put the
   // client; the frame read when such an event is handled late may be elsewhere already. A real
   // event, which ICCCM window managers send alone for a move that comes with a resize (as when
